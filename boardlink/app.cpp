@@ -1,0 +1,126 @@
+#include "app.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QSocketNotifier>
+#include <QStyle>
+#include <QStyleFactory>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "bus.h"
+#include "nullport.h"
+#include "options.h"
+#include "platform.h"
+#include "traceport.h"
+
+#ifndef VANTIX_VERSION
+#define VANTIX_VERSION "0.0.0"
+#endif
+
+namespace boardlink {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    // Only async-signal-safe work here: the event loop picks the byte up and quits.
+    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM end the message loop as closing the window does, so the trace is complete.
+void quitOnTerminationSignals(QApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte;
+        [[maybe_unused]] auto n = ::read(g_signalPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The classic look: the Windows style and MS Sans Serif, 11 pixels high, where the font is installed.
+void applyClassicLook(QApplication& app) {
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) {
+        QApplication::setStyle(style);
+        QApplication::setPalette(style->standardPalette());
+    }
+    QFont font(QStringLiteral("Sans Serif"));
+    const QString msSansSerif = QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf");
+    if (QFile::exists(msSansSerif)) {
+        const int id = QFontDatabase::addApplicationFont(msSansSerif);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty()) font = QFont(families.first());
+    }
+    font.setPixelSize(11);
+    app.setFont(font);
+}
+
+}  // namespace
+
+int RunDemo(int argc, char** argv, const DemoProgram& program) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTIX_VERSION));
+
+    const ParseOutcome parsed = ParseDemoCommandLine(QCoreApplication::arguments());
+    switch (parsed.kind) {
+        case ParseOutcome::Kind::Error:
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                         qPrintable(parsed.text.simplified()));
+            return 2;
+        case ParseOutcome::Kind::Help:
+        case ParseOutcome::Kind::Version:
+            std::fputs(qPrintable(parsed.text), stdout);
+            return 0;
+        case ParseOutcome::Kind::Run:
+            break;
+    }
+
+    NullPort unattached;
+    PortIo* port = &unattached;
+    std::ofstream traceStream;
+    std::unique_ptr<TracePort> tracer;
+    if (!parsed.options.traceFile.isEmpty()) {
+        traceStream.open(QFile::encodeName(parsed.options.traceFile).toStdString(), std::ios::out | std::ios::trunc);
+        if (!traceStream) {
+            std::fprintf(stderr, "%s: cannot write the trace file '%s'.\n",
+                         qPrintable(QCoreApplication::applicationName()), qPrintable(parsed.options.traceFile));
+            return 2;
+        }
+        tracer = std::make_unique<TracePort>(*port, traceStream, MonotonicNs);
+        port = tracer.get();
+    }
+    TightenTimerSlack();
+    SetPortIo(port);
+
+    quitOnTerminationSignals(app);
+    applyClassicLook(app);
+    if (!program.applicationTitle.isEmpty()) SetApplicationTitle(program.applicationTitle);
+
+    int code = 0;
+    {
+        std::unique_ptr<DemoForm> form = program.createForm();
+        form->centreOnScreen();
+        form->show();
+        code = QApplication::exec();
+    }
+    SetPortIo(nullptr);
+    tracer.reset();
+    traceStream.close();
+    return code;
+}
+
+}  // namespace boardlink

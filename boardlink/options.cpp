@@ -1,0 +1,65 @@
+#include "options.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace boardlink {
+
+namespace {
+const QStringList kBackends{QStringLiteral("none")};
+}
+
+ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("VANTIX-5 trainer board demo program."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption io(QStringLiteral("io"),
+                                QStringLiteral("Port backend: %1.").arg(kBackends.join(QStringLiteral(", "))),
+                                QStringLiteral("backend"), QStringLiteral("none"));
+    const QCommandLineOption trace(QStringLiteral("trace"),
+                                   QStringLiteral("Write one line per port access and sleep to <file>."),
+                                   QStringLiteral("file"));
+    parser.addOption(io);
+    parser.addOption(trace);
+
+    ParseOutcome outcome;
+    if (!parser.parse(arguments)) {
+        outcome.kind = ParseOutcome::Kind::Error;
+        outcome.text = parser.errorText();
+        return outcome;
+    }
+    if (parser.isSet(help)) {
+        outcome.kind = ParseOutcome::Kind::Help;
+        outcome.text = parser.helpText();
+        return outcome;
+    }
+    if (parser.isSet(version)) {
+        outcome.kind = ParseOutcome::Kind::Version;
+        outcome.text = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                       QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return outcome;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        outcome.kind = ParseOutcome::Kind::Error;
+        outcome.text = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return outcome;
+    }
+    outcome.options.io = parser.value(io);
+    if (!kBackends.contains(outcome.options.io)) {
+        outcome.kind = ParseOutcome::Kind::Error;
+        outcome.text = QStringLiteral("Unknown --io backend '%1' (choose %2).")
+                           .arg(outcome.options.io, kBackends.join(QStringLiteral(", ")));
+        return outcome;
+    }
+    if (parser.isSet(trace)) {
+        outcome.options.traceFile = parser.value(trace);
+        if (outcome.options.traceFile.isEmpty()) {
+            outcome.kind = ParseOutcome::Kind::Error;
+            outcome.text = QStringLiteral("--trace needs a file name.");
+        }
+    }
+    return outcome;
+}
+
+}  // namespace boardlink

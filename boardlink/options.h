@@ -1,0 +1,25 @@
+#pragma once
+// The command line every demo program accepts.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+namespace boardlink {
+
+struct DemoOptions {
+    QString io = QStringLiteral("none");
+    QString traceFile;  // empty: no trace
+};
+
+// What the parse asks for besides running: help or version text to print, or an error line.
+struct ParseOutcome {
+    enum class Kind { Run, Help, Version, Error } kind = Kind::Run;
+    DemoOptions options;
+    QString text;  // help or version text, or the error line
+};
+
+ParseOutcome ParseDemoCommandLine(const QStringList& arguments);
+
+}  // namespace boardlink

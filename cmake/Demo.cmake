@@ -1,0 +1,23 @@
+# add_demo(<program> <module> SOURCES <files...>)
+#   The program's window and logic become the library demo_<module> (what its tests link), and
+#   main.cpp of the calling folder becomes the program itself.
+function(add_demo program module)
+  cmake_parse_arguments(DEMO "" "" "SOURCES" ${ARGN})
+  add_library(demo_${module} STATIC ${DEMO_SOURCES})
+  target_link_libraries(demo_${module} PUBLIC boardlink)
+  target_include_directories(demo_${module} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  add_executable(${program} main.cpp)
+  target_link_libraries(${program} PRIVATE demo_${module})
+endfunction()
+
+# add_board_test(<name> SOURCES <files...> LIBS <libraries...>)
+#   A GoogleTest program with the shared test support (fake ports, a QApplication on the
+#   offscreen platform, a watcher for modal boxes); each test case becomes a CTest test.
+function(add_board_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE testsupport ${T_LIBS})
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
