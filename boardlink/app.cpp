@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QSocketNotifier>
@@ -72,10 +73,12 @@ void applyClassicLook(QApplication& app) {
 }  // namespace
 
 int RunDemo(int argc, char** argv, const DemoProgram& program) {
-    QApplication app(argc, argv);
+    // The command line is checked before the application object exists: a bad one opens nothing.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCoreApplication::setApplicationName(QFileInfo(arguments.value(0)).fileName());
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTIX_VERSION));
-
-    const ParseOutcome parsed = ParseDemoCommandLine(QCoreApplication::arguments());
+    const ParseOutcome parsed = ParseDemoCommandLine(arguments);
     switch (parsed.kind) {
         case ParseOutcome::Kind::Error:
             std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
@@ -88,6 +91,7 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
         case ParseOutcome::Kind::Run:
             break;
     }
+    QApplication app(argc, argv);
 
     NullPort unattached;
     PortIo* port = &unattached;

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace boardlink {
 
@@ -22,6 +23,12 @@ ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
                                    QStringLiteral("file"));
     parser.addOption(io);
     parser.addOption(trace);
+    // Qt's own options pass through to the application object.
+    for (const char* qtOption : {"platform", "display", "style", "qwindowgeometry"}) {
+        QCommandLineOption passThrough(QString::fromLatin1(qtOption), QString(), QStringLiteral("value"));
+        passThrough.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(passThrough);
+    }
 
     ParseOutcome outcome;
     if (!parser.parse(arguments)) {
@@ -29,9 +36,10 @@ ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
         outcome.text = parser.errorText();
         return outcome;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         outcome.kind = ParseOutcome::Kind::Help;
-        outcome.text = parser.helpText();
+        outcome.text = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                 QFileInfo(arguments.value(0)).fileName());
         return outcome;
     }
     if (parser.isSet(version)) {

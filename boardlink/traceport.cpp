@@ -26,6 +26,8 @@ std::uint8_t TracePort::in(std::uint16_t port) {
 
 void TracePort::sleep(std::uint32_t ms) {
     line(FormatSleep(ms));
+    // The program waits anyway: a good moment to let a reader of the file see what happened so far.
+    if (ms > 0) sink_.flush();
     inner_.sleep(ms);
 }
 

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The command line and the trace file of a demo program, run as a process:
+#   demo_cli_test.sh <program> <expected start-up trace, one access per line>
+# The start-up trace is compared with the timestamps cut off.
+set -u
+program=$1
+expected=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$program" --help >"$work/out" 2>"$work/err" || fail "--help exits $?"
+grep -q -- '--trace' "$work/out" || fail "--help does not list --trace"
+"$program" --version >"$work/out" 2>&1 || fail "--version exits $?"
+grep -q '[0-9]\.[0-9]' "$work/out" || fail "--version prints no version"
+
+for bad in "--bogus" "--io parallel" "--trace" "stray"; do
+    # shellcheck disable=SC2086
+    "$program" $bad >"$work/out" 2>"$work/err"
+    code=$?
+    [ "$code" -eq 2 ] || fail "'$bad' exits $code, not 2"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "'$bad' prints not exactly one line on stderr"
+    [ ! -s "$work/out" ] || fail "'$bad' prints on stdout"
+done
+"$program" --trace "$work/missing/dir/t.log" 2>"$work/err"
+[ $? -eq 2 ] || fail "an unwritable trace file does not exit 2"
+
+# Start, let the start sequence run, end with SIGTERM: the trace is complete and the exit clean.
+"$program" --io none --trace "$work/t.log" &
+pid=$!
+want=$(grep -c . "$expected")
+for _ in $(seq 1 200); do
+    [ -f "$work/t.log" ] && [ "$(grep -c . "$work/t.log")" -ge "$want" ] && break
+    sleep 0.05
+done
+sleep 0.2
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+[ "$code" -eq 0 ] || fail "SIGTERM exit code $code"
+cut -d' ' -f2- "$work/t.log" >"$work/accesses"
+diff -u "$expected" "$work/accesses" || fail "start-up trace differs"
+# Time stamps are whole microseconds and never go backwards.
+awk 'NR > 1 && $1 < prev { exit 1 } { prev = $1 } $1 !~ /^[0-9]+$/ { exit 1 }' "$work/t.log" \
+    || fail "time stamps are not non-decreasing integers"
+echo "PASS: $(basename "$program")"
