@@ -1,0 +1,101 @@
+#include "board.h"
+
+#include <cstdio>
+
+namespace board {
+
+namespace {
+constexpr std::uint8_t kAddressPins = 0x03;
+constexpr std::uint8_t kReadStrobePin = 0x04;   // active low
+constexpr std::uint8_t kWriteStrobePin = 0x08;  // active low
+constexpr std::uint8_t kHighNibblePins = 0xF0;
+constexpr std::uint8_t kNErrorPin = 0x08;       // status pin 15, not connected: pulled high
+constexpr std::uint8_t kBusyPin = 0x80;         // status pin 11
+}  // namespace
+
+Board::Board() {
+    for (ModuleKind kind : AllModules()) modules_[static_cast<int>(kind)] = MakeModule(kind, warnings_);
+    reset();
+}
+
+Board::~Board() = default;
+
+void Board::reset() {
+    ppi_.reset();
+    warnings_.clear();
+    for (auto& m : modules_) m->reset();
+    active_ = ModuleKind::Led;
+    pc_ = PcPins{};
+}
+
+PpiLines Board::lines() const {
+    PpiLines l;
+    for (int p = 0; p < 3; ++p) {
+        l.latch[p] = ppi_.latch(static_cast<Ppi8255::Port>(p));
+        l.driven[p] = ppi_.outputMask(static_cast<Ppi8255::Port>(p));
+    }
+    return l;
+}
+
+PinLevels Board::pinLevels() const { return active().inputs(lines()); }
+
+void Board::drive(const PcPins& pins, Time t) {
+    const bool writeEdge = !(pc_.data & kWriteStrobePin) && (pins.data & kWriteStrobePin);
+    pc_ = pins;
+    if (!writeEdge) return;
+    // The PPI latches the byte on the rising edge of the write strobe: D4..D7 from the data pins,
+    // D0..D3 from the control lines (as the board's own drive leaves them).
+    const BoardPins own = sense(t);
+    const std::uint8_t low = pins.control & own.control & 0x0F;
+    const std::uint8_t value = static_cast<std::uint8_t>((pins.data & kHighNibblePins) | low);
+    const auto result = ppi_.write(pins.data & kAddressPins, value);
+    if (result == Ppi8255::WriteResult::ModeNotZero) {
+        char text[96];
+        std::snprintf(text, sizeof text, "PPI: mode word 0x%02x asks for mode 1 or 2; run as mode 0", value);
+        warnings_.add(t, text);
+    }
+    active().outputsChanged(lines(), t);
+}
+
+BoardPins Board::sense(Time) {
+    BoardPins out;
+    const bool reading = !(pc_.data & kReadStrobePin) && (pc_.data & kWriteStrobePin);
+    if (!reading) return out;
+    // While the read strobe is low the PPI drives the selected register onto the cable.
+    const std::uint8_t value = ppi_.read(pc_.data & kAddressPins, pinLevels());
+    out.control = value & 0x0F;
+    const std::uint8_t busy = (value & 0x80) ? 0 : kBusyPin;  // D7 goes out inverted
+    out.status = static_cast<std::uint8_t>((value & 0x70) | busy | kNErrorPin);
+    return out;
+}
+
+void Board::select(ModuleKind kind, Time t) {
+    if (kind == active_) return;
+    active_ = kind;
+    active().powerUp(t);
+    active().outputsChanged(lines(), t);
+}
+
+void Board::setDipSwitch(int index, bool on) { moduleOf<SwitchBank>(ModuleKind::DipSwitches).set(index, on); }
+void Board::setDcInput(int index, bool on) { moduleOf<SwitchBank>(ModuleKind::DcInputs).set(index, on); }
+bool Board::setKey(char key, bool down) { return moduleOf<KeypadModule>(ModuleKind::Keypad).press(key, down); }
+void Board::setKnob(int channel, double volts) { moduleOf<AdcModule>(ModuleKind::Adc).setKnob(channel, volts); }
+
+Snapshot Board::snapshot(Time now) const {
+    Snapshot s;
+    s.time = now;
+    s.module = active_;
+    s.modeWord = ppi_.modeWord();
+    const PpiLines l = lines();
+    const PinLevels pins = pinLevels();
+    for (int p = 0; p < 3; ++p) {
+        s.outputs[p] = l.driven[p];
+        s.ports[p] = static_cast<std::uint8_t>((l.latch[p] & l.driven[p]) | (pins[p] & ~l.driven[p]));
+    }
+    for (const auto& m : modules_) m->fill(s, now);
+    s.warnings.assign(warnings_.recent().begin(), warnings_.recent().end());
+    s.warningTotal = warnings_.total();
+    return s;
+}
+
+}  // namespace board

@@ -1,0 +1,65 @@
+#pragma once
+// The VANTIX-5 board: the cable's bus decoder, the 8255 and the one module on the module cable.
+//
+//   data pins 0..1  PPI A0..A1          control pins (1, 14, 16, 17)  PPI D0..D3
+//   data pin 2      /RD                 status pins 13, 12, 10        PPI D4..D6 while reading
+//   data pin 3      /WR (rising edge)   status pin 11                 PPI D7 inverted while reading
+//   data pins 4..7  PPI D4..D7 while writing
+//
+// Everything happens at the times the PC's accesses carry; the board reads no clock.
+
+#include <array>
+#include <memory>
+
+#include "cable.h"
+#include "modulekind.h"
+#include "modules.h"
+#include "ppi8255.h"
+#include "snapshot.h"
+#include "warnings.h"
+
+namespace board {
+
+class Board : public CableEnd {
+public:
+    Board();
+    ~Board() override;
+
+    // Power cycle: PPI to inputs, every module at power-on, inputs at rest, warnings cleared.
+    void reset();
+
+    void drive(const PcPins& pins, Time t) override;
+    BoardPins sense(Time t) override;
+
+    // Plugs a module into the PPI at time t. Plugging another one powers it up afresh;
+    // plugging the connected one again changes nothing.
+    void select(ModuleKind kind, Time t);
+    ModuleKind module() const { return active_; }
+
+    // User inputs.
+    void setDipSwitch(int index, bool on);  // switch 1..4 as index 0..3
+    void setDcInput(int index, bool on);    // input 1..4 as index 0..3
+    bool setKey(char key, bool down);       // false when there is no such key
+    void setKnob(int channel, double volts);
+
+    Snapshot snapshot(Time now) const;
+    const Ppi8255& ppi() const { return ppi_; }
+    const WarningLog& warnings() const { return warnings_; }
+
+private:
+    Module& active() const { return *modules_[static_cast<int>(active_)]; }
+    template <class T>
+    T& moduleOf(ModuleKind kind) const {
+        return static_cast<T&>(*modules_[static_cast<int>(kind)]);
+    }
+    PpiLines lines() const;
+    PinLevels pinLevels() const;
+
+    Ppi8255 ppi_;
+    WarningLog warnings_;
+    std::array<std::unique_ptr<Module>, kModuleCount> modules_;
+    ModuleKind active_;
+    PcPins pc_;  // the PC's pins as last driven
+};
+
+}  // namespace board

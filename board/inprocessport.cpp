@@ -1,0 +1,28 @@
+#include "inprocessport.h"
+
+#include "bus.h"
+
+namespace board {
+
+PrinterPort* InProcessPort::portAt(std::uint16_t base) {
+    if (base == boardlink::Lpt1Address) return &lpt_[0];
+    if (base == boardlink::Lpt2Address) return &lpt_[1];
+    return nullptr;
+}
+
+void InProcessPort::attach(std::uint16_t base, CableEnd* board) {
+    if (PrinterPort* p = portAt(base)) p->attach(board);
+}
+
+void InProcessPort::out(std::uint16_t port, std::uint8_t value) {
+    now_ += accessTime_;
+    if (PrinterPort* p = portAt(port & ~0x3u)) p->write(port & 0x3, value, now_);
+}
+
+std::uint8_t InProcessPort::in(std::uint16_t port) {
+    now_ += accessTime_;
+    PrinterPort* p = portAt(port & ~0x3u);
+    return p ? p->read(port & 0x3, now_) : 0xFF;
+}
+
+}  // namespace board

@@ -1,0 +1,38 @@
+#pragma once
+// The modules that can hang on the board's PPI, one at a time, and which program drives which.
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace board {
+
+enum class ModuleKind {
+    Led,
+    SsrSwitches,
+    Relay,
+    Dac,
+    SevenSegment,
+    DotMatrix,
+    Lcd,
+    DipSwitches,
+    DcInputs,
+    Keypad,
+    Adc,
+    OnOffMotor,
+    SpeedMotor,
+    Stepper,
+    Speaker,
+};
+
+inline constexpr int kModuleCount = 15;
+
+// A short name for the module selector: "LED bank", "LCD 16 x 2", ...
+std::string_view ModuleName(ModuleKind kind);
+// The module a program drives, by the program's name ("led-demo", "lcd-demo", ...); a leading
+// directory is ignored.
+std::optional<ModuleKind> ModuleForProgram(std::string_view program);
+// Every module, in selector order.
+const std::array<ModuleKind, kModuleCount>& AllModules();
+
+}  // namespace board
