@@ -10,15 +10,13 @@
 #include <QStyleFactory>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "bus.h"
-#include "nullport.h"
+#include "backends.h"
 #include "options.h"
 #include "platform.h"
-#include "traceport.h"
 
 #ifndef VANTIX_VERSION
 #define VANTIX_VERSION "0.0.0"
@@ -91,24 +89,15 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
         case ParseOutcome::Kind::Run:
             break;
     }
-    QApplication app(argc, argv);
-
-    NullPort unattached;
-    PortIo* port = &unattached;
-    std::ofstream traceStream;
-    std::unique_ptr<TracePort> tracer;
-    if (!parsed.options.traceFile.isEmpty()) {
-        traceStream.open(QFile::encodeName(parsed.options.traceFile).toStdString(), std::ios::out | std::ios::trunc);
-        if (!traceStream) {
-            std::fprintf(stderr, "%s: cannot write the trace file '%s'.\n",
-                         qPrintable(QCoreApplication::applicationName()), qPrintable(parsed.options.traceFile));
-            return 2;
-        }
-        tracer = std::make_unique<TracePort>(*port, traceStream, MonotonicNs);
-        port = tracer.get();
+    std::string error;
+    std::unique_ptr<OpenedBackend> backend = OpenBackend(parsed.options, error);
+    if (!backend) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), error.c_str());
+        return 2;
     }
+    SetPortIo(&backend->port());
+    QApplication app(argc, argv);
     TightenTimerSlack();
-    SetPortIo(port);
 
     quitOnTerminationSignals(app);
     applyClassicLook(app);
@@ -122,8 +111,6 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
         code = QApplication::exec();
     }
     SetPortIo(nullptr);
-    tracer.reset();
-    traceStream.close();
     return code;
 }
 

@@ -7,7 +7,7 @@
 namespace boardlink {
 
 namespace {
-const QStringList kBackends{QStringLiteral("none")};
+const QStringList kBackends{QStringLiteral("none"), QStringLiteral("direct")};
 }
 
 ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
@@ -21,8 +21,16 @@ ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
     const QCommandLineOption trace(QStringLiteral("trace"),
                                    QStringLiteral("Write one line per port access and sleep to <file>."),
                                    QStringLiteral("file"));
+    const QCommandLineOption lpt1Base(QStringLiteral("lpt1-base"),
+                                      QStringLiteral("With --io direct: the real base of LPT1 (0x378), hex or auto."),
+                                      QStringLiteral("base"), QStringLiteral("0x378"));
+    const QCommandLineOption lpt2Base(QStringLiteral("lpt2-base"),
+                                      QStringLiteral("With --io direct: the real base of LPT2 (0x278), hex or auto."),
+                                      QStringLiteral("base"), QStringLiteral("0x278"));
     parser.addOption(io);
     parser.addOption(trace);
+    parser.addOption(lpt1Base);
+    parser.addOption(lpt2Base);
     // Qt's own options pass through to the application object.
     for (const char* qtOption : {"platform", "display", "style", "qwindowgeometry"}) {
         QCommandLineOption passThrough(QString::fromLatin1(qtOption), QString(), QStringLiteral("value"));
@@ -60,6 +68,8 @@ ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
                            .arg(outcome.options.io, kBackends.join(QStringLiteral(", ")));
         return outcome;
     }
+    outcome.options.lpt1Base = parser.value(lpt1Base);
+    outcome.options.lpt2Base = parser.value(lpt2Base);
     if (parser.isSet(trace)) {
         outcome.options.traceFile = parser.value(trace);
         if (outcome.options.traceFile.isEmpty()) {

@@ -16,6 +16,8 @@ public:
     using Clock = std::function<std::int64_t()>;  // nanoseconds, monotonic
 
     TracePort(PortIo& inner, std::ostream& sink, Clock clock);
+    // A comment line, "# text", e.g. where the program's addresses really go.
+    void note(const std::string& text);
     void out(std::uint16_t port, std::uint8_t value) override;
     std::uint8_t in(std::uint16_t port) override;
     void sleep(std::uint32_t ms) override;

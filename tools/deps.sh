@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev
+    libcap-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wine
     xvfb xauth

@@ -1,0 +1,33 @@
+#pragma once
+// Opens the port backend a program was started with, and the trace around it.
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "options.h"
+#include "portio.h"
+
+namespace boardlink {
+
+class SystemPorts;
+class TracePort;
+
+class OpenedBackend {
+public:
+    ~OpenedBackend();
+    // The seam the bus is to use: the backend, or the tracer around it.
+    PortIo& port();
+
+private:
+    friend std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions&, std::string&);
+    std::unique_ptr<SystemPorts> system_;
+    std::unique_ptr<PortIo> backend_;
+    std::ofstream traceFile_;
+    std::unique_ptr<TracePort> tracer_;
+};
+
+// On failure gives nothing and sets error to one line naming the cause and the fix.
+std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::string& error);
+
+}  // namespace boardlink
