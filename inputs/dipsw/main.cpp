@@ -1,0 +1,7 @@
+#include "app.h"
+#include "dipsw.h"
+
+int main(int argc, char** argv) {
+    return boardlink::RunDemo(
+        argc, argv, {QString(), [] { return boardlink::DemoForm::Create<inputs::dipsw::TFormDipswitch>(); }});
+}
