@@ -1,0 +1,7 @@
+#include "app.h"
+#include "dotled.h"
+
+int main(int argc, char** argv) {
+    return boardlink::RunDemo(
+        argc, argv, {QString(), [] { return boardlink::DemoForm::Create<displays::dotled::TFormDotled>(); }});
+}

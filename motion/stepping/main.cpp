@@ -1,0 +1,8 @@
+#include "app.h"
+#include "stepping.h"
+
+int main(int argc, char** argv) {
+    return boardlink::RunDemo(
+        argc, argv,
+        {QString(), [] { return boardlink::DemoForm::Create<motion::stepping::TFormStepping>(); }});
+}
