@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(w) << name;
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
     }
-    QString shown() const { return form->findChild<QLineEdit*>("EditScankey")->text(); }
+    std::string shown() const { return form->findChild<QLineEdit*>("EditScankey")->text().toStdString(); }
     void clearShown() { form->findChild<QLineEdit*>("EditScankey")->clear(); }
     // One tick, and its register-level traffic.
     Trace tick() {
