@@ -1,5 +1,6 @@
 #include "motorform.h"
 
+#include <QButtonGroup>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -15,10 +16,15 @@ std::uint8_t MotorDirectionCode(bool left, bool right) {
 }
 
 MotorForm::MotorForm(const FrameSettings& settings, const MotorButtonSettings& b) : DemoForm(settings) {
-    // Both share the window as parent: one radio group of their own, apart from LPT1 and LPT2.
     left_ = addRadioButton(QStringLiteral("RadioButtonLeft"), QStringLiteral("Left"), b.left, b.leftTabOrder);
     right_ =
         addRadioButton(QStringLiteral("RadioButtonRight"), QStringLiteral("Right"), b.right, b.rightTabOrder);
+    // The two share the window as parent and form one radio group, apart from LPT1 and LPT2. Qt's
+    // own grouping by parent would also take in the LPT buttons inside the PORT group box (it
+    // searches the parent's children recursively), so the pair gets a group of its own.
+    auto* directions = new QButtonGroup(this);
+    directions->addButton(left_);
+    directions->addButton(right_);
     QPushButton* start =
         addButton(QStringLiteral("ButtonStart"), QStringLiteral("Start"), b.start, b.startTabOrder);
     QPushButton* stop =

@@ -1,0 +1,121 @@
+#include "dipsw.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "bus.h"
+#include "demotest.h"
+#include "inputread.h"
+#include "modalbox.h"
+
+namespace {
+
+using inputs::dipsw::TFormDipswitch;
+using Trace = std::vector<std::string>;
+
+class DipswDemo : public testsupport::DemoTest<TFormDipswitch> {
+protected:
+    void SetUp() override {
+        DemoTest::SetUp();
+        port.onRegisterRead = [this](unsigned reg) -> std::uint8_t {
+            return reg == boardlink::PortC ? switches : 0xFF;
+        };
+    }
+    QString shown() const {
+        QStringList texts;
+        for (int k = 1; k <= 4; ++k)
+            texts << child<QLineEdit>(qPrintable(QStringLiteral("EditDipsw%1").arg(k)))->text();
+        return texts.join(' ');
+    }
+
+    std::uint8_t switches = 0xFF;  // what the board drives on port C
+};
+
+TEST_F(DipswDemo, StartupIsTheModeWordAndEmptyBoxes) {
+    EXPECT_EQ(startup, Trace{"write control 0x89"});
+    EXPECT_EQ(shown(), "   ");
+    EXPECT_FALSE(form->Timer1()->isActive());
+    EXPECT_EQ(form->Timer1()->interval(), 10);
+}
+
+TEST_F(DipswDemo, EachTickReadsPortCOnceAndShowsBitsFourToSeven) {
+    const struct {
+        std::uint8_t driven;
+        const char* read;
+        const char* shown;
+    } cases[] = {
+        {0xA0, "read C 0xa0", "0 1 0 1"}, {0x0F, "read C 0x0f", "0 0 0 0"}, {0x50, "read C 0x50", "1 0 1 0"},
+        {0xFF, "read C 0xff", "1 1 1 1"}, {0x10, "read C 0x10", "1 0 0 0"},
+    };
+    for (const auto& c : cases) {
+        switches = c.driven;
+        form->Timer1Timer();
+        EXPECT_EQ(traffic(), Trace{c.read});
+        EXPECT_EQ(shown(), c.shown) << c.read;
+        EXPECT_EQ(boardlink::ReadValue, c.driven);
+    }
+}
+
+TEST_F(DipswDemo, StartAndStopOnlyRunTheTimer) {
+    click("ButtonStop");
+    EXPECT_FALSE(form->Timer1()->isActive());
+    click("ButtonStart");
+    ASSERT_TRUE(form->Timer1()->isActive());
+    const int running = form->Timer1()->timerId();
+    click("ButtonStart");
+    EXPECT_EQ(form->Timer1()->timerId(), running) << "a running timer is not restarted";
+    switches = 0xA0;
+    form->Timer1Timer();
+    click("ButtonStop");
+    EXPECT_FALSE(form->Timer1()->isActive());
+    EXPECT_EQ(shown(), "0 1 0 1") << "Stop keeps the last texts";
+    EXPECT_EQ(traffic(), Trace{"read C 0xa0"}) << "the buttons touch no port";
+}
+
+TEST_F(DipswDemo, DisabledFirstBoxIsUpdatedToo) {
+    EXPECT_FALSE(child<QLineEdit>("EditDipsw1")->isEnabled());
+    switches = 0x10;
+    form->Timer1Timer();
+    EXPECT_EQ(child<QLineEdit>("EditDipsw1")->text(), "1");
+}
+
+TEST_F(DipswDemo, EditedDelayTakesEffectWithoutTraffic) {
+    testsupport::ModalBoxWatcher watcher;  // the text on the way, "2 ", does not convert
+    auto* delay = child<boardlink::MaskEdit>("MaskEditDelay");
+    delay->setFocus();
+    delay->selectAll();
+    QTest::keyClicks(delay, "25");
+    EXPECT_EQ(boardlink::DelayTime, 25);
+    EXPECT_TRUE(port.lines.empty());
+}
+
+TEST_F(DipswDemo, Lpt2MovesTheNextReadWithoutAModeWord) {
+    click("RadioButtonLpt2");
+    form->Timer1Timer();
+    ASSERT_EQ(port.lines.size(), 7u);
+    EXPECT_EQ(port.lines.front(), "out 0x278 0x0e");
+    EXPECT_EQ(port.lines[3], "out 0x27a 0x04");
+}
+
+TEST_F(DipswDemo, ControlsAsDesigned) {
+    EXPECT_EQ(form->objectName(), "FormDipswitch");
+    EXPECT_EQ(form->windowTitle(), "DIP SWITCH");
+    EXPECT_EQ(child<QGroupBox>("Port")->geometry(), QRect(149, 7, 84, 120));
+    EXPECT_EQ(child("Label1")->geometry(), QRect(15, 74, 27, 13));
+    auto* group = child<QGroupBox>("GroupBoxDipsw");
+    EXPECT_EQ(group->title(), "DIP SWITCH");
+    EXPECT_EQ(group->geometry(), QRect(15, 7, 105, 120));
+    EXPECT_EQ(child("ButtonStart")->parentWidget(), group);
+    EXPECT_EQ(child("ButtonStart")->geometry(), QRect(15, 59, 70, 24));
+    EXPECT_EQ(child("ButtonStop")->geometry(), QRect(15, 89, 70, 23));
+    EXPECT_EQ(child("EditDipsw3")->geometry(), QRect(52, 22, 16, 21));
+    EXPECT_EQ(child("EditDipsw4")->parentWidget(), group);
+    EXPECT_EQ(tabChain("RadioButtonLpt1", 9).join(' '),
+              "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay ButtonStop ButtonStart EditDipsw1 EditDipsw2 "
+              "EditDipsw3 EditDipsw4");
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "dac.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "bus.h"
+#include "demotest.h"
+#include "modalbox.h"
+
+namespace {
+
+using outputs::dac::TFormDac;
+using Trace = std::vector<std::string>;
+
+class DacDemo : public testsupport::DemoTest<TFormDac> {
+protected:
+    boardlink::MaskEdit* data() const { return child<boardlink::MaskEdit>("MaskEditData"); }
+    testsupport::ModalBoxWatcher watcher;
+};
+
+TEST_F(DacDemo, StartupIsTheModeWordOnly) {
+    EXPECT_EQ(startup, Trace{"write control 0x80"});
+    EXPECT_EQ(data()->shownText(), "  0");
+}
+
+TEST_F(DacDemo, OkBeforeAnyEditWritesZero) {
+    click("ButtonOK");
+    EXPECT_EQ(traffic(), Trace{"write A 0x00"});
+}
+
+TEST_F(DacDemo, LowEightBitsOfTheNumberReachPortA) {
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"255", "write A 0xff"}, {"128", "write A 0x80"}, {" 12", "write A 0x0c"}, {"  0", "write A 0x00"},
+        {"256", "write A 0x00"}, {"300", "write A 0x2c"}, {"999", "write A 0xe7"},
+    };
+    for (const auto& c : cases) {
+        data()->setShownText(QString::fromLatin1(c.text));
+        ASSERT_EQ(data()->shownText(), c.text);
+        click("ButtonOK");
+        EXPECT_EQ(traffic(), Trace{c.written}) << c.text;
+    }
+    EXPECT_TRUE(watcher.boxes.empty());
+}
+
+TEST_F(DacDemo, TypedNumberIsWritten) {
+    data()->setFocus();
+    data()->selectAll();
+    QTest::keyClicks(data(), "300");
+    click("ButtonOK");
+    EXPECT_EQ(traffic(), Trace{"write A 0x2c"});
+}
+
+TEST_F(DacDemo, TextThatDoesNotConvertShowsTheBoxAndWritesNothing) {
+    boardlink::SetApplicationTitle(QStringLiteral("Dac-demo"));
+    for (const char* text : {"   ", "12 ", "1 2"}) {
+        data()->setShownText(QString::fromLatin1(text));
+        ASSERT_EQ(data()->shownText(), text);
+        click("ButtonOK");
+        EXPECT_TRUE(port.lines.empty()) << text;
+        ASSERT_EQ(watcher.boxes.size(), 1u) << text;
+        EXPECT_EQ(watcher.boxes[0].text, QStringLiteral("'%1' is not a valid integer value.").arg(text));
+        EXPECT_EQ(watcher.boxes[0].caption, "Dac-demo");
+        EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Critical);
+        watcher.boxes.clear();
+    }
+    boardlink::SetApplicationTitle(QString());
+    // The program carries on: the next good number goes out.
+    data()->setShownText(QStringLiteral("  7"));
+    click("ButtonOK");
+    EXPECT_EQ(traffic(), Trace{"write A 0x07"});
+}
+
+TEST_F(DacDemo, EditedDelayPacesTheNextWrite) {
+    auto* delay = child<boardlink::MaskEdit>("MaskEditDelay");
+    delay->setFocus();
+    delay->selectAll();
+    QTest::keyClicks(delay, "05");
+    EXPECT_TRUE(port.lines.empty()) << "a new Delay is not sent anywhere";
+    click("ButtonOK");
+    EXPECT_EQ(port.lines, (Trace{"out 0x378 0x0c", "out 0x378 0x0c", "out 0x37a 0x0b", "in 0x378 0x0c",
+                                 "out 0x378 0x04", "sleep 5", "in 0x378 0x04", "out 0x378 0x0c", "sleep 5"}));
+}
+
+TEST_F(DacDemo, Lpt2MovesTheWriteWithoutAModeWord) {
+    click("RadioButtonLpt2");
+    data()->setShownText(QStringLiteral("255"));
+    click("ButtonOK");
+    ASSERT_EQ(port.lines.size(), 9u);
+    EXPECT_EQ(port.lines[0], "out 0x278 0x0c");
+    EXPECT_EQ(port.lines[2], "out 0x27a 0x04");
+}
+
+TEST_F(DacDemo, ControlsAsDesigned) {
+    EXPECT_EQ(form->objectName(), "FormDac");
+    EXPECT_EQ(form->windowTitle(), "DAC");
+    EXPECT_EQ(child<QGroupBox>("GroupBox1")->geometry(), QRect(118, 15, 82, 120));
+    EXPECT_EQ(child("RadioButtonLpt1")->geometry(), QRect(7, 22, 46, 16));
+    EXPECT_EQ(child("MaskEditDelay")->geometry(), QRect(7, 89, 61, 21));
+    EXPECT_EQ(child<QLabel>("Data")->text(), "Data");
+    EXPECT_EQ(child<QLabel>("Data")->geometry(), QRect(22, 14, 23, 13));
+    EXPECT_EQ(data()->geometry(), QRect(22, 37, 68, 21));
+    EXPECT_EQ(data()->maxLength(), 3);
+    EXPECT_EQ(child<QPushButton>("ButtonOK")->geometry(), QRect(22, 74, 69, 23));
+    EXPECT_EQ(tabChain("RadioButtonLpt1", 5).join(' '),
+              "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay ButtonOK MaskEditData");
+}
+
+}  // namespace
