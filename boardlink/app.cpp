@@ -15,7 +15,6 @@
 
 #include "bus.h"
 #include "backends.h"
-#include "options.h"
 #include "platform.h"
 
 #ifndef VANTIX_VERSION
@@ -71,31 +70,12 @@ void applyClassicLook(QApplication& app) {
 }  // namespace
 
 int RunDemo(int argc, char** argv, const DemoProgram& program) {
-    // The command line is checked before the application object exists: a bad one opens nothing.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    QCoreApplication::setApplicationName(QFileInfo(arguments.value(0)).fileName());
+    // The command line is checked and the backend opened before the application object exists:
+    // a bad start opens no window.
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTIX_VERSION));
-    const ParseOutcome parsed = ParseDemoCommandLine(arguments);
-    switch (parsed.kind) {
-        case ParseOutcome::Kind::Error:
-            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                         qPrintable(parsed.text.simplified()));
-            return 2;
-        case ParseOutcome::Kind::Help:
-        case ParseOutcome::Kind::Version:
-            std::fputs(qPrintable(parsed.text), stdout);
-            return 0;
-        case ParseOutcome::Kind::Run:
-            break;
-    }
-    std::string error;
-    std::unique_ptr<OpenedBackend> backend = OpenBackend(parsed.options, error);
-    if (!backend) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), error.c_str());
-        return 2;
-    }
-    SetPortIo(&backend->port());
+    ParseOutcome parsed;
+    std::unique_ptr<OpenedBackend> backend;
+    if (auto code = PrepareRun(argc, argv, {}, parsed, backend)) return *code;
     QApplication app(argc, argv);
     TightenTimerSlack();
 

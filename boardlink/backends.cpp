@@ -1,5 +1,10 @@
 #include "backends.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "bus.h"
 #include "directport.h"
 #include "nullport.h"
 #include "platform.h"
@@ -43,6 +48,40 @@ std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::stri
         if (!mapping.empty()) opened->tracer_->note(mapping);
     }
     return opened;
+}
+
+std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSpec& spec, ParseOutcome& parsed,
+                              std::unique_ptr<OpenedBackend>& backend, const ArgumentCheck& check) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCoreApplication::setApplicationName(QFileInfo(arguments.value(0)).fileName());
+    const QByteArray name = QCoreApplication::applicationName().toLocal8Bit();
+    parsed = ParseCommandLine(arguments, spec);
+    if (parsed.kind == ParseOutcome::Kind::Run && check) {
+        if (const QString error = check(parsed); !error.isEmpty()) {
+            parsed.kind = ParseOutcome::Kind::Error;
+            parsed.text = error;
+        }
+    }
+    switch (parsed.kind) {
+        case ParseOutcome::Kind::Error:
+            std::fprintf(stderr, "%s: %s\n", name.constData(), qPrintable(parsed.text.simplified()));
+            return 2;
+        case ParseOutcome::Kind::Help:
+        case ParseOutcome::Kind::Version:
+            std::fputs(qPrintable(parsed.text), stdout);
+            return 0;
+        case ParseOutcome::Kind::Run:
+            break;
+    }
+    std::string error;
+    backend = OpenBackend(parsed.options, error);
+    if (!backend) {
+        std::fprintf(stderr, "%s: %s\n", name.constData(), error.c_str());
+        return 2;
+    }
+    SetPortIo(&backend->port());
+    return std::nullopt;
 }
 
 }  // namespace boardlink

@@ -2,7 +2,9 @@
 // Opens the port backend a program was started with, and the trace around it.
 
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "options.h"
@@ -29,5 +31,13 @@ private:
 
 // On failure gives nothing and sets error to one line naming the cause and the fix.
 std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::string& error);
+
+// Program start shared by the demos and the tools: parses the command line, lets the program
+// check its own arguments (an error line, or empty), prints help, version or an error line,
+// opens the backend and installs it as the bus's seam. Gives the exit code to end with, or
+// nothing when the program is to run.
+using ArgumentCheck = std::function<QString(const ParseOutcome&)>;
+std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSpec& spec, ParseOutcome& parsed,
+                              std::unique_ptr<OpenedBackend>& backend, const ArgumentCheck& check = {});
 
 }  // namespace boardlink

@@ -10,9 +10,11 @@ namespace {
 const QStringList kBackends{QStringLiteral("none"), QStringLiteral("direct")};
 }
 
-ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
+ParseOutcome ParseDemoCommandLine(const QStringList& arguments) { return ParseCommandLine(arguments, {}); }
+
+ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSpec& spec) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("VANTIX-5 trainer board demo program."));
+    parser.setApplicationDescription(spec.description);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption io(QStringLiteral("io"),
@@ -31,6 +33,8 @@ ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
     parser.addOption(trace);
     parser.addOption(lpt1Base);
     parser.addOption(lpt2Base);
+    for (const QCommandLineOption& extra : spec.extraOptions) parser.addOption(extra);
+    if (!spec.positionalName.isEmpty()) parser.addPositionalArgument(spec.positionalName, spec.positionalHelp);
     // Qt's own options pass through to the application object.
     for (const char* qtOption : {"platform", "display", "style", "qwindowgeometry"}) {
         QCommandLineOption passThrough(QString::fromLatin1(qtOption), QString(), QStringLiteral("value"));
@@ -56,7 +60,11 @@ ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
                        QCoreApplication::applicationVersion() + QLatin1Char('\n');
         return outcome;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    outcome.positional = parser.positionalArguments();
+    for (const QCommandLineOption& extra : spec.extraOptions) {
+        if (parser.isSet(extra)) outcome.extraValues.insert(extra.names().first(), parser.value(extra));
+    }
+    if (spec.positionalName.isEmpty() && !outcome.positional.isEmpty()) {
         outcome.kind = ParseOutcome::Kind::Error;
         outcome.text = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
         return outcome;

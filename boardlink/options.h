@@ -1,10 +1,11 @@
 #pragma once
-// The command line every demo program accepts.
+// The command line of the demo programs, and of the tools that share their port backends.
 
+#include <QCommandLineOption>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
-#include <optional>
-#include <variant>
 
 namespace boardlink {
 
@@ -16,13 +17,25 @@ struct DemoOptions {
     QString lpt2Base = QStringLiteral("0x278");
 };
 
+// What a program accepts beyond the backend options.
+struct CommandLineSpec {
+    QString description = QStringLiteral("VANTIX-5 trainer board demo program.");
+    QList<QCommandLineOption> extraOptions;
+    // Name and help of the positional arguments; empty: none are accepted.
+    QString positionalName;
+    QString positionalHelp;
+};
+
 // What the parse asks for besides running: help or version text to print, or an error line.
 struct ParseOutcome {
     enum class Kind { Run, Help, Version, Error } kind = Kind::Run;
     DemoOptions options;
+    QMap<QString, QString> extraValues;  // set extra options by name
+    QStringList positional;
     QString text;  // help or version text, or the error line
 };
 
+ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSpec& spec);
 ParseOutcome ParseDemoCommandLine(const QStringList& arguments);
 
 }  // namespace boardlink

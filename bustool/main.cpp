@@ -1,0 +1,59 @@
+#include <QCoreApplication>
+#include <iostream>
+
+#include "backends.h"
+#include "bus.h"
+#include "bustool.h"
+
+namespace {
+
+QString PortName(const boardlink::ParseOutcome& p) {
+    return p.extraValues.value(QStringLiteral("port"), QStringLiteral("lpt1")).toLower();
+}
+
+std::optional<unsigned> Delay(const boardlink::ParseOutcome& p) {
+    bool ok = false;
+    const unsigned ms = p.extraValues.value(QStringLiteral("delay"), QStringLiteral("1")).toUInt(&ok);
+    if (!ok || ms > 255) return std::nullopt;
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    boardlink::CommandLineSpec spec;
+    spec.description = QStringLiteral(
+        "Single bus cycles on a VANTIX-5 board.\n"
+        "Commands: mode <word>, write <A|B|C> <byte>, read <A|B|C>, probe.\n"
+        "Exit code: 0, 1 when a probe finds no board, 2 on a bad command line.");
+    spec.extraOptions = {
+        QCommandLineOption(QStringLiteral("port"), QStringLiteral("Printer port: lpt1 (0x378) or lpt2 (0x278)."),
+                           QStringLiteral("port"), QStringLiteral("lpt1")),
+        QCommandLineOption(QStringLiteral("delay"), QStringLiteral("Write-strobe delay in ms, 0 to 255."),
+                           QStringLiteral("ms"), QStringLiteral("1")),
+    };
+    spec.positionalName = QStringLiteral("command");
+    spec.positionalHelp = QStringLiteral("mode 0x80 | write A 0x55 | read C | probe, one or more.");
+
+    // The command words and the tool's options are checked before any port is opened.
+    auto check = [](const boardlink::ParseOutcome& p) {
+        QString error;
+        if (!bustool::ParseCommands(p.positional, error)) return error;
+        if (PortName(p) != QLatin1String("lpt1") && PortName(p) != QLatin1String("lpt2"))
+            return QStringLiteral("'%1' is not a port (lpt1 or lpt2).").arg(PortName(p));
+        if (!Delay(p)) return QStringLiteral("--delay takes 0 to 255 ms.");
+        return QString();
+    };
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTIX_VERSION));
+    boardlink::ParseOutcome parsed;
+    std::unique_ptr<boardlink::OpenedBackend> backend;
+    if (auto code = boardlink::PrepareRun(argc, argv, spec, parsed, backend, check)) return *code;
+
+    boardlink::PortAddress = PortName(parsed) == QLatin1String("lpt2") ? boardlink::Lpt2Address : boardlink::Lpt1Address;
+    boardlink::DelayTime = static_cast<std::uint8_t>(*Delay(parsed));
+    boardlink::BuildLevelTable();
+    QString error;
+    const int code = bustool::RunCommands(*bustool::ParseCommands(parsed.positional, error), std::cout);
+    boardlink::SetPortIo(nullptr);
+    return code;
+}
