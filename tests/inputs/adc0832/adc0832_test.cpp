@@ -7,13 +7,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 #include <algorithm>
 #include <array>
 #include <deque>
 
 #include "bus.h"
-#include "ppiport.h"
+#include "demotest.h"
 
 namespace {
 
@@ -135,26 +134,11 @@ public:
     std::uint8_t latch = 0;  // port C outputs
 };
 
-class Adc0832Demo : public ::testing::Test {
+class Adc0832Demo : public testsupport::DemoTest<TFormAdc0832> {
 protected:
-    void SetUp() override {
-        form = boardlink::DemoForm::Create<TFormAdc0832>();
-        startup = port.takeRegisterLines();
-    }
-    void click(const char* name) {
-        QWidget* w = form->findChild<QWidget*>(name);
-        ASSERT_TRUE(w) << name;
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
-    }
-    std::string box(const char* name) const {
-        return form->findChild<QLineEdit*>(name)->text().toStdString();
-    }
+    std::string box(const char* name) const { return child<QLineEdit>(name)->text().toStdString(); }
 
-    testsupport::PpiFixture bus;
-    testsupport::PpiPort& port = bus.ppi;
     AdcBoard board{port};
-    std::unique_ptr<TFormAdc0832> form;
-    Trace startup;
 };
 
 TEST_F(Adc0832Demo, StartsStoppedWithTheConverterDeselected) {
@@ -200,7 +184,7 @@ TEST_F(Adc0832Demo, TickConvertsChannelZeroThenChannelOne) {
     };
     Trace expected = channel0;
     expected.insert(expected.end(), channel1.begin(), channel1.end());
-    EXPECT_EQ(port.takeRegisterLines(), expected);
+    EXPECT_EQ(traffic(), expected);
     EXPECT_EQ(box("EditCh0"), "165");
     EXPECT_EQ(box("EditCh1"), "90");
 }
@@ -269,7 +253,7 @@ TEST_F(Adc0832Demo, Lpt2AndDelayTakeEffectAtTheNextTick) {
     click("RadioButtonLpt2");
     form->DelayField()->setShownText("04");
     EXPECT_EQ(boardlink::DelayTime, 4);
-    EXPECT_TRUE(port.takeRegisterLines().empty()) << "no mode word and no 0xFF on the newly chosen port";
+    EXPECT_TRUE(traffic().empty()) << "no mode word and no 0xFF on the newly chosen port";
     form->Timer1Timer();
     ASSERT_FALSE(port.lines.empty());
     EXPECT_EQ(port.lines.front(), "out 0x278 0x0e");
@@ -293,13 +277,7 @@ TEST_F(Adc0832Demo, ControlsAsDesigned) {
     EXPECT_EQ(form->findChild<QRadioButton*>("RadioButtonLpt2")->geometry(), QRect(15, 45, 50, 15));
     EXPECT_EQ(form->DelayField()->geometry(), QRect(15, 97, 60, 21));
     EXPECT_EQ(form->DelayField()->shownText(), "01");
-    QStringList chain;
-    QWidget* w = form->findChild<QRadioButton*>("RadioButtonLpt1");
-    for (int i = 0; i < 7; ++i, w = w->nextInFocusChain()) {
-        while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
-        chain << w->objectName();
-    }
-    EXPECT_EQ(chain.join(' '),
+    EXPECT_EQ(tabChain("RadioButtonLpt1", 7).join(' '),
               "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay EditCh0 ButtonStart ButtonStop EditCh1");
 }
 

@@ -6,13 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 #include <algorithm>
 #include <cstring>
 #include <set>
 
 #include "bus.h"
-#include "ppiport.h"
+#include "demotest.h"
 
 namespace {
 
@@ -55,30 +54,17 @@ private:
     std::uint8_t latch_ = 0;
 };
 
-class ScankeyDemo : public ::testing::Test {
+class ScankeyDemo : public testsupport::DemoTest<TFormScankey> {
 protected:
-    void SetUp() override {
-        form = boardlink::DemoForm::Create<TFormScankey>();
-        startup = port.takeRegisterLines();
-    }
-    void click(const char* name) {
-        QWidget* w = form->findChild<QWidget*>(name);
-        ASSERT_TRUE(w) << name;
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
-    }
-    std::string shown() const { return form->findChild<QLineEdit*>("EditScankey")->text().toStdString(); }
-    void clearShown() { form->findChild<QLineEdit*>("EditScankey")->clear(); }
+    std::string shown() const { return child<QLineEdit>("EditScankey")->text().toStdString(); }
+    void clearShown() { child<QLineEdit>("EditScankey")->clear(); }
     // One tick, and its register-level traffic.
     Trace tick() {
         form->Timer1Timer();
-        return port.takeRegisterLines();
+        return traffic();
     }
 
-    testsupport::PpiFixture bus;
-    testsupport::PpiPort& port = bus.ppi;
     FakeKeypad keypad{port};
-    std::unique_ptr<TFormScankey> form;
-    Trace startup;
 };
 
 TEST_F(ScankeyDemo, StartsStoppedWithTheModeWordOnly) {
@@ -216,7 +202,7 @@ TEST_F(ScankeyDemo, Lpt2AndDelayTakeEffectAtTheNextTick) {
     click("RadioButtonLpt2");
     form->DelayField()->setShownText("07");
     EXPECT_EQ(boardlink::DelayTime, 7);
-    EXPECT_TRUE(port.takeRegisterLines().empty()) << "no mode word on the newly chosen port";
+    EXPECT_TRUE(traffic().empty()) << "no mode word on the newly chosen port";
     form->Timer1Timer();
     ASSERT_FALSE(port.lines.empty());
     EXPECT_EQ(port.lines.front(), "out 0x278 0x0e");
@@ -232,17 +218,11 @@ TEST_F(ScankeyDemo, ControlsAsDesigned) {
     EXPECT_EQ(form->findChild<QGroupBox*>("GroupBoxPort")->geometry(), QRect(141, 15, 75, 113));
     EXPECT_EQ(form->findChild<QPushButton*>("ButtonStart")->geometry(), QRect(15, 52, 70, 23));
     EXPECT_EQ(form->findChild<QPushButton*>("ButtonStop")->geometry(), QRect(15, 82, 70, 23));
-    EXPECT_EQ(form->findChild<QLineEdit*>("EditScankey")->geometry(), QRect(15, 22, 68, 21));
+    EXPECT_EQ(child<QLineEdit>("EditScankey")->geometry(), QRect(15, 22, 68, 21));
     EXPECT_EQ(form->findChild<QRadioButton*>("RadioButtonLpt2")->geometry(), QRect(15, 45, 58, 15));
     EXPECT_EQ(form->DelayField()->geometry(), QRect(7, 82, 61, 21));
     EXPECT_EQ(form->DelayField()->shownText(), "01");
-    QStringList chain;
-    QWidget* w = form->findChild<QRadioButton*>("RadioButtonLpt1");
-    for (int i = 0; i < 6; ++i, w = w->nextInFocusChain()) {
-        while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
-        chain << w->objectName();
-    }
-    EXPECT_EQ(chain.join(' '),
+    EXPECT_EQ(tabChain("RadioButtonLpt1", 6).join(' '),
               "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay ButtonStop ButtonStart EditScankey");
 }
 
