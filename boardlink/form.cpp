@@ -106,7 +106,13 @@ DemoForm::DemoForm(const FrameSettings& settings, QWidget* parent)
 
     timer1_.setObjectName(QStringLiteral("Timer1"));
     timer1_.setParent(this);
-    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(&timer1_, &QTimer::timeout, this, [this] {
+        Timer1Timer();
+        // A handler that outlasts the interval leaves the next tick overdue, and Qt would deliver it
+        // ahead of the clicks that waited meanwhile (a Stop, a close). Counting the interval afresh
+        // lets those go first: the next tick comes once the window is idle again.
+        if (timer1_.isActive() && timer1_.remainingTime() == 0) timer1_.start();
+    });
     if (settings.timer) {
         timer1_.setInterval(settings.timer->intervalMs);
         if (settings.timer->enabledAtStart) timer1_.start();
