@@ -4,6 +4,7 @@
 // and reports what the user does; whoever owns the board applies the inputs to it.
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "modulekind.h"
@@ -33,9 +34,20 @@ signals:
     void moduleChosen(std::optional<board::ModuleKind> module);
     void clearWarnings();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    void showModule(ModuleKind module);
+    void showWarnings(const Snapshot& snapshot);
+    void showKeys();
+    void pressKey(int source, int position);
+    void releaseKey(int source, int position);
+
     struct Parts;
-    Parts* parts_;
+    std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace board::view

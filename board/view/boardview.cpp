@@ -1,0 +1,427 @@
+#include "boardview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "inputwidgets.h"
+#include "modulewidgets.h"
+#include "tone.h"
+
+namespace board::view {
+
+namespace {
+
+// What hangs on which PPI line, under each module.
+QString Wiring(ModuleKind kind) {
+    switch (kind) {
+        case ModuleKind::Led:
+            return QStringLiteral("PA0..PA7: LED k lit while bit k is 1");
+        case ModuleKind::SsrSwitches:
+            return QStringLiteral("PA0..PA3: L1..L4 on while the bit is 0");
+        case ModuleKind::Relay:
+            return QStringLiteral("PA4: energised while 1");
+        case ModuleKind::Dac:
+            return QStringLiteral("PA0..PA7: output 5.00 V x code / 255");
+        case ModuleKind::SevenSegment:
+            return QStringLiteral("PA0..PA6: segments a..g, PA7: dp; PB: digit 0..3");
+        case ModuleKind::DotMatrix:
+            return QStringLiteral(
+                "PA5 data, PA1 shift clock, PA2 latch, PA0 /enable, PA6 row reset, PA7 row clock");
+        case ModuleKind::Lcd:
+            return QStringLiteral("PA0 RS, PA2 E, PA4..PA7 D4..D7");
+        case ModuleKind::DipSwitches:
+            return QStringLiteral("PC4..PC7: switch 1..4, ON reads 1 (click to flip)");
+        case ModuleKind::DcInputs:
+            return QStringLiteral("PC4..PC7: input 1..4, a voltage reads 1 (click to flip)");
+        case ModuleKind::Keypad:
+            return QStringLiteral(
+                "PC0..PC2: columns driven low, PC4..PC7: rows (hold with the mouse or keys 0-9, A, B)");
+        case ModuleKind::Adc:
+            return QStringLiteral("PC3 /CS, PC2 CLK, PC0 DI, PC4 DO; CH0 and CH1 from the knobs");
+        case ModuleKind::OnOffMotor:
+            return QStringLiteral("PA0 left, PA1 right");
+        case ModuleKind::SpeedMotor:
+            return QStringLiteral("PA0 left, PA1 right, PB: speed code / 255");
+        case ModuleKind::Stepper:
+            return QStringLiteral("PA0..PA3: phases A..D, 7.5 degrees a full step");
+        case ModuleKind::Speaker:
+            return QStringLiteral("PA5: the cone follows the level");
+    }
+    return {};
+}
+
+std::optional<char> KeypadKeyOf(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<char>('0' + (key - Qt::Key_0));
+    if (key == Qt::Key_A) return 'A';
+    if (key == Qt::Key_B) return 'B';
+    return std::nullopt;
+}
+
+QString WarningLine(const Warning& w) {
+    const double seconds = std::chrono::duration<double>(w.time).count();
+    return QStringLiteral("%1 s   %2").arg(seconds, 0, 'f', 3).arg(QString::fromStdString(w.text));
+}
+
+}  // namespace
+
+struct BoardView::Parts {
+    QLabel* title = nullptr;
+    QComboBox* selector = nullptr;
+    PortIndicator* port = nullptr;
+    QLabel* heading = nullptr;
+    QLabel* wiring = nullptr;
+    QStackedWidget* pages = nullptr;
+
+    LampRow* leds = nullptr;
+    LampRow* ssr = nullptr;
+    RelayWidget* relay = nullptr;
+    DacMeter* dac = nullptr;
+    SegmentDisplay* segments = nullptr;
+    DotMatrixDisplay* dots = nullptr;
+    LcdDisplay* lcd = nullptr;
+    ToggleBank* dip = nullptr;
+    ToggleBank* dcin = nullptr;
+    KeypadWidget* keypad = nullptr;
+    KnobPanel* knobs = nullptr;
+    MotorWidget* onoff = nullptr;
+    MotorWidget* speed = nullptr;
+    StepperWidget* stepper = nullptr;
+    SpeakerWidget* speaker = nullptr;
+    QCheckBox* sound = nullptr;
+    QLabel* soundNote = nullptr;
+    std::unique_ptr<Tone> tone;  // made when there is first something to play
+
+    QListWidget* warningList = nullptr;
+    QLabel* warningCount = nullptr;
+
+    bool automatic = true;
+    std::optional<ModuleKind> module;  // the module on show
+    KeyHolds holds;
+    std::array<bool, 12> boardKeys{};  // down on the board, from the last snapshot
+    std::size_t warningsShown = 0;     // the snapshot's total when the list was last brought up to date
+    std::optional<Warning> lastWarning;
+};
+
+BoardView::BoardView(QWidget* parent) : QWidget(parent), parts_(std::make_unique<Parts>()) {
+    Parts& p = *parts_;
+    setFocusPolicy(Qt::StrongFocus);
+    auto* top = new QVBoxLayout(this);
+
+    auto* header = new QHBoxLayout;
+    p.title = new QLabel(QStringLiteral("VANTIX-5 board"), this);
+    p.title->setObjectName(QStringLiteral("BoardTitle"));
+    QFont titleFont = p.title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    p.title->setFont(titleFont);
+    header->addWidget(p.title);
+    header->addStretch();
+    header->addWidget(new QLabel(QStringLiteral("Module:"), this));
+    p.selector = new QComboBox(this);
+    p.selector->setObjectName(QStringLiteral("ModuleSelector"));
+    p.selector->setFocusPolicy(Qt::NoFocus);  // the keys 0-9, A and B belong to the keypad
+    p.selector->addItem(QStringLiteral("Automatic"));
+    for (const ModuleKind kind : AllModules())
+        p.selector->addItem(QString::fromUtf8(ModuleName(kind).data(), ModuleName(kind).size()));
+    header->addWidget(p.selector);
+    top->addLayout(header);
+
+    p.port = new PortIndicator(this);
+    p.port->setObjectName(QStringLiteral("PortIndicator"));
+    top->addWidget(p.port);
+
+    p.heading = new QLabel(this);
+    p.heading->setObjectName(QStringLiteral("ModuleHeading"));
+    QFont headingFont = p.heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
+    p.heading->setFont(headingFont);
+    top->addWidget(p.heading);
+    p.wiring = new QLabel(this);
+    top->addWidget(p.wiring);
+
+    p.pages = new QStackedWidget(this);
+    p.pages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    top->addWidget(p.pages, 1);
+    const auto page = [&p](QWidget* module, const char* name) {
+        module->setObjectName(QLatin1String(name));
+        module->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        p.pages->addWidget(module);
+        return module;
+    };
+    const QStringList ledNames{QStringLiteral("LED7"), QStringLiteral("LED6"), QStringLiteral("LED5"),
+                               QStringLiteral("LED4"), QStringLiteral("LED3"), QStringLiteral("LED2"),
+                               QStringLiteral("LED1"), QStringLiteral("LED0")};
+    // Pages in module order, so a module's page index is its number.
+    p.leds = new LampRow(ledNames, QColor(255, 48, 40));
+    page(p.leds, "LedBank");
+    p.ssr =
+        new LampRow({QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3"), QStringLiteral("L4")},
+                    QColor(255, 220, 120));
+    page(p.ssr, "AcSwitches");
+    p.relay = new RelayWidget;
+    page(p.relay, "Relay");
+    p.dac = new DacMeter;
+    page(p.dac, "Dac");
+    p.segments = new SegmentDisplay;
+    page(p.segments, "SevenSegment");
+    p.dots = new DotMatrixDisplay;
+    page(p.dots, "DotMatrix");
+    p.lcd = new LcdDisplay;
+    page(p.lcd, "Lcd");
+    p.dip = new ToggleBank(ToggleBank::Look::DipSwitch);
+    page(p.dip, "DipSwitches");
+    p.dcin = new ToggleBank(ToggleBank::Look::Toggle);
+    page(p.dcin, "DcInputs");
+    p.keypad = new KeypadWidget;
+    page(p.keypad, "Keypad");
+    p.knobs = new KnobPanel;
+    page(p.knobs, "Knobs");
+    p.onoff = new MotorWidget;
+    page(p.onoff, "OnOffMotor");
+    p.speed = new MotorWidget;
+    page(p.speed, "SpeedMotor");
+
+    p.stepper = new StepperWidget;
+    page(p.stepper, "Stepper");
+
+    auto* speakerPage = new QWidget;
+    auto* speakerLayout = new QVBoxLayout(speakerPage);
+    speakerLayout->setContentsMargins(0, 0, 0, 0);
+    p.speaker = new SpeakerWidget(speakerPage);
+    p.speaker->setObjectName(QStringLiteral("Speaker"));
+    p.speaker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    speakerLayout->addWidget(p.speaker, 1);
+    auto* soundRow = new QHBoxLayout;
+    p.sound = new QCheckBox(QStringLiteral("Play the tone"), speakerPage);
+    p.sound->setObjectName(QStringLiteral("Sound"));
+    p.sound->setFocusPolicy(Qt::NoFocus);
+    p.sound->setChecked(true);
+    soundRow->addWidget(p.sound);
+    p.soundNote = new QLabel(speakerPage);
+    soundRow->addWidget(p.soundNote, 1);
+    speakerLayout->addLayout(soundRow);
+    p.pages->addWidget(speakerPage);
+
+    auto* warnings = new QGroupBox(QStringLiteral("Warnings"), this);
+    auto* warningLayout = new QVBoxLayout(warnings);
+    p.warningList = new QListWidget(warnings);
+    p.warningList->setObjectName(QStringLiteral("WarningList"));
+    p.warningList->setFocusPolicy(Qt::NoFocus);
+    p.warningList->setMaximumHeight(110);
+    p.warningList->setUniformItemSizes(true);
+    warningLayout->addWidget(p.warningList);
+    auto* warningRow = new QHBoxLayout;
+    p.warningCount = new QLabel(QStringLiteral("no warnings"), warnings);
+    p.warningCount->setObjectName(QStringLiteral("WarningCount"));
+    warningRow->addWidget(p.warningCount, 1);
+    auto* clear = new QPushButton(QStringLiteral("Clear"), warnings);
+    clear->setObjectName(QStringLiteral("ClearWarnings"));
+    clear->setFocusPolicy(Qt::NoFocus);
+    warningRow->addWidget(clear);
+    warningLayout->addLayout(warningRow);
+    top->addWidget(warnings);
+
+    connect(p.selector, &QComboBox::activated, this, [this](int index) {
+        parts_->automatic = index == 0;
+        if (parts_->automatic) {
+            if (parts_->module) showModule(*parts_->module);
+            emit moduleChosen(std::nullopt);
+        } else {
+            const ModuleKind kind = AllModules()[index - 1];
+            showModule(kind);
+            emit moduleChosen(kind);
+        }
+    });
+    connect(p.dip, &ToggleBank::toggled, this, &BoardView::dipSwitchToggled);
+    connect(p.dcin, &ToggleBank::toggled, this, &BoardView::dcInputToggled);
+    connect(p.keypad, &KeypadWidget::pressed, this, [this](int k) { pressKey(KeyHolds::Mouse, k); });
+    connect(p.keypad, &KeypadWidget::released, this, [this](int k) { releaseKey(KeyHolds::Mouse, k); });
+    connect(p.knobs, &KnobPanel::knobChanged, this, &BoardView::knobChanged);
+    connect(p.sound, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on && parts_->tone) parts_->tone->setFrequency(0);
+    });
+    connect(clear, &QPushButton::clicked, this, &BoardView::clearWarnings);
+
+    showModule(ModuleKind::Led);
+    parts_->module.reset();
+}
+
+BoardView::~BoardView() = default;
+
+void BoardView::setBoardTitle(const QString& title) {
+    parts_->title->setText(title);
+    setWindowTitle(title);
+}
+
+void BoardView::setAutomaticModule(bool automatic) {
+    parts_->automatic = automatic;
+    if (parts_->module)
+        showModule(*parts_->module);
+    else if (automatic)
+        parts_->selector->setCurrentIndex(0);
+}
+
+void BoardView::showModule(ModuleKind module) {
+    Parts& p = *parts_;
+    const int index = static_cast<int>(module);
+    p.selector->setCurrentIndex(p.automatic ? 0 : index + 1);
+    p.heading->setText(QStringLiteral("%1 %2").arg(
+        p.selector->itemText(index + 1),
+        p.automatic ? QStringLiteral("(automatic)") : QStringLiteral("(chosen by hand)")));
+    if (p.module == module) return;
+    p.module = module;
+    p.pages->setCurrentIndex(index);
+    p.wiring->setText(Wiring(module));
+}
+
+void BoardView::showSnapshot(const Snapshot& s) {
+    Parts& p = *parts_;
+    p.port->setPorts(s.modeWord, s.ports, s.outputs);
+    if (p.module != s.module) showModule(s.module);
+
+    // Only the module on show is brought up to date; a page shown later gets the next snapshot.
+    switch (s.module) {
+        case ModuleKind::Led:
+            for (int k = 0; k < 8; ++k) p.leds->setLit(7 - k, (s.leds >> k) & 1);
+            break;
+        case ModuleKind::SsrSwitches:
+            for (int k = 0; k < 4; ++k) p.ssr->setLit(k, s.switches[k]);
+            break;
+        case ModuleKind::Relay:
+            p.relay->setEnergised(s.relay);
+            break;
+        case ModuleKind::Dac:
+            p.dac->setOutput(s.dacCode, s.dacVolts);
+            break;
+        case ModuleKind::SevenSegment:
+            p.segments->setSegments(s.segments);
+            break;
+        case ModuleKind::DotMatrix:
+            p.dots->setDots(s.dots);
+            break;
+        case ModuleKind::Lcd:
+            p.lcd->setLcd(s.lcd);
+            break;
+        case ModuleKind::DipSwitches:
+            p.dip->setStates(s.dipSwitches);
+            break;
+        case ModuleKind::DcInputs:
+            p.dcin->setStates(s.dcInputs);
+            break;
+        case ModuleKind::Keypad:
+            break;
+        case ModuleKind::Adc:
+            p.knobs->setVolts(s.knobs);
+            break;
+        case ModuleKind::OnOffMotor:
+            p.onoff->setMotor(s.motor, s.time);
+            break;
+        case ModuleKind::SpeedMotor:
+            p.speed->setMotor(s.motor, s.time);
+            break;
+        case ModuleKind::Stepper:
+            p.stepper->setStepper(s.stepper);
+            break;
+        case ModuleKind::Speaker:
+            p.speaker->setSpeaker(s.speaker);
+            break;
+    }
+    if (s.keys != p.boardKeys) {
+        p.boardKeys = s.keys;
+        showKeys();
+    }
+
+    const double pitch =
+        s.module == ModuleKind::Speaker && p.sound->isChecked() ? s.speaker.frequencyHz : 0.0;
+    if (pitch > 0 && !p.tone) {
+        p.tone = std::make_unique<Tone>();
+        p.soundNote->setText(
+            p.tone->available() ? QString() : QStringLiteral("No audio output: the pitch is only shown."));
+    }
+    if (p.tone) p.tone->setFrequency(pitch);
+
+    showWarnings(s);
+}
+
+void BoardView::showWarnings(const Snapshot& s) {
+    Parts& p = *parts_;
+    const auto& all = s.warnings;
+    const auto isLastShown = [&p](const Warning& w) {
+        return p.lastWarning && p.lastWarning->time == w.time && p.lastWarning->text == w.text;
+    };
+    if (s.warningTotal == p.warningsShown && (all.empty() ? !p.lastWarning : isLastShown(all.back()))) return;
+    // New warnings are appended while the snapshot's older ones end with the last one listed;
+    // anything else (a clear, more new ones than are kept) lists the snapshot's afresh.
+    const std::size_t added = s.warningTotal - std::min(s.warningTotal, p.warningsShown);
+    const bool continues =
+        s.warningTotal >= p.warningsShown && added < all.size() && isLastShown(all[all.size() - added - 1]);
+    std::size_t from = 0;
+    if (continues)
+        from = all.size() - added;
+    else
+        p.warningList->clear();
+    for (std::size_t i = from; i < all.size(); ++i) p.warningList->addItem(WarningLine(all[i]));
+    while (static_cast<std::size_t>(p.warningList->count()) > WarningLog::kKept)
+        delete p.warningList->takeItem(0);
+    if (p.warningList->count() > 0) p.warningList->scrollToBottom();
+
+    p.warningsShown = s.warningTotal;
+    p.lastWarning = all.empty() ? std::nullopt : std::optional<Warning>(all.back());
+    p.warningCount->setText(s.warningTotal == 0   ? QStringLiteral("no warnings")
+                            : s.warningTotal == 1 ? QStringLiteral("1 warning")
+                                                  : QStringLiteral("%1 warnings").arg(s.warningTotal));
+}
+
+void BoardView::showKeys() {
+    std::array<bool, 12> down{};
+    for (int k = 0; k < 12; ++k) down[k] = parts_->boardKeys[k] || parts_->holds.down(k);
+    parts_->keypad->setDown(down);
+}
+
+void BoardView::pressKey(int source, int position) {
+    if (parts_->holds.press(static_cast<KeyHolds::Source>(source), position))
+        emit keyChanged(kKeypadKeys[position], true);
+    showKeys();
+}
+
+void BoardView::releaseKey(int source, int position) {
+    if (parts_->holds.release(static_cast<KeyHolds::Source>(source), position))
+        emit keyChanged(kKeypadKeys[position], false);
+    showKeys();
+}
+
+void BoardView::keyPressEvent(QKeyEvent* event) {
+    const auto key = KeypadKeyOf(*event);
+    if (!key || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return QWidget::keyPressEvent(event);
+    if (!event->isAutoRepeat()) pressKey(KeyHolds::Keyboard, *KeypadPosition(*key));
+    event->accept();
+}
+
+void BoardView::keyReleaseEvent(QKeyEvent* event) {
+    const auto key = KeypadKeyOf(*event);
+    if (!key) return QWidget::keyReleaseEvent(event);
+    if (!event->isAutoRepeat()) releaseKey(KeyHolds::Keyboard, *KeypadPosition(*key));
+    event->accept();
+}
+
+// Keys held on the keyboard would never see their release once the window loses the keyboard.
+void BoardView::focusOutEvent(QFocusEvent* event) {
+    const std::bitset<12> up = parts_->holds.releaseAll(KeyHolds::Keyboard);
+    for (int k = 0; k < 12; ++k)
+        if (up[k]) emit keyChanged(kKeypadKeys[k], false);
+    showKeys();
+    QWidget::focusOutEvent(event);
+}
+
+}  // namespace board::view
