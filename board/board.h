@@ -45,6 +45,7 @@ public:
     Snapshot snapshot(Time now) const;
     const Ppi8255& ppi() const { return ppi_; }
     const WarningLog& warnings() const { return warnings_; }
+    void clearWarnings() { warnings_.clear(); }
 
 private:
     Module& active() const { return *modules_[static_cast<int>(active_)]; }

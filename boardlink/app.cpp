@@ -34,7 +34,7 @@ void onTerminationSignal(int) {
 }
 
 // SIGINT and SIGTERM end the message loop as closing the window does, so the trace is complete.
-void quitOnTerminationSignals(QApplication& app) {
+void quitOnTerminationSignals(QCoreApplication& app) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
@@ -68,6 +68,8 @@ void applyClassicLook(QApplication& app) {
 }
 
 }  // namespace
+
+void QuitOnTerminationSignals(QCoreApplication& app) { quitOnTerminationSignals(app); }
 
 int RunDemo(int argc, char** argv, const DemoProgram& program) {
     // The command line is checked and the backend opened before the application object exists:

@@ -2,6 +2,7 @@
 // Program entry shared by every demo: command line, port backend, look and feel, the one main
 // window and the message loop.
 
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,6 +15,9 @@ struct DemoProgram {
     QString applicationTitle;  // empty: the default from the program file's name
     std::function<std::unique_ptr<DemoForm>()> createForm;
 };
+
+// SIGINT and SIGTERM end the application's event loop as closing its window does.
+void QuitOnTerminationSignals(QCoreApplication& app);
 
 // Returns the process exit code: 0 after the window closed (or SIGINT/SIGTERM), 2 on a bad
 // command line or a backend that cannot be opened.

@@ -9,6 +9,7 @@
 #include "nullport.h"
 #include "platform.h"
 #include "traceport.h"
+#include "virtualport.h"
 
 namespace boardlink {
 
@@ -21,8 +22,18 @@ PortIo& OpenedBackend::port() { return tracer_ ? static_cast<PortIo&>(*tracer_) 
 
 std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::string& error) {
     auto opened = std::unique_ptr<OpenedBackend>(new OpenedBackend);
+    // The trace file first: a bad name ends the start before any board is reached or started.
+    if (!options.traceFile.isEmpty()) {
+        opened->traceFile_.open(options.traceFile.toLocal8Bit().toStdString(), std::ios::out | std::ios::trunc);
+        if (!opened->traceFile_) {
+            error = "cannot write the trace file '" + options.traceFile.toStdString() + "'";
+            return nullptr;
+        }
+    }
     std::string mapping;
-    if (options.io == QLatin1String("direct")) {
+    if (options.io == QLatin1String("virtual")) {
+        opened->backend_ = OpenVirtualBoard(QCoreApplication::applicationName().toStdString());
+    } else if (options.io == QLatin1String("direct")) {
         const BaseResolution bases = ResolvePortBases(options.lpt1Base.toStdString(), options.lpt2Base.toStdString(),
                                                       kParportProcDir);
         if (!bases.bases) {
@@ -38,12 +49,7 @@ std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::stri
     } else {
         opened->backend_ = std::make_unique<NullPort>();
     }
-    if (!options.traceFile.isEmpty()) {
-        opened->traceFile_.open(options.traceFile.toLocal8Bit().toStdString(), std::ios::out | std::ios::trunc);
-        if (!opened->traceFile_) {
-            error = "cannot write the trace file '" + options.traceFile.toStdString() + "'";
-            return nullptr;
-        }
+    if (opened->traceFile_.is_open()) {
         opened->tracer_ = std::make_unique<TracePort>(*opened->backend_, opened->traceFile_, MonotonicNs);
         if (!mapping.empty()) opened->tracer_->note(mapping);
     }

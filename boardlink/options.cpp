@@ -7,7 +7,7 @@
 namespace boardlink {
 
 namespace {
-const QStringList kBackends{QStringLiteral("none"), QStringLiteral("direct")};
+const QStringList kBackends{QStringLiteral("virtual"), QStringLiteral("none"), QStringLiteral("direct")};
 }
 
 ParseOutcome ParseDemoCommandLine(const QStringList& arguments) { return ParseCommandLine(arguments, {}); }
@@ -19,7 +19,7 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSpe
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption io(QStringLiteral("io"),
                                 QStringLiteral("Port backend: %1.").arg(kBackends.join(QStringLiteral(", "))),
-                                QStringLiteral("backend"), QStringLiteral("none"));
+                                QStringLiteral("backend"), QStringLiteral("virtual"));
     const QCommandLineOption trace(QStringLiteral("trace"),
                                    QStringLiteral("Write one line per port access and sleep to <file>."),
                                    QStringLiteral("file"));

@@ -10,7 +10,7 @@
 namespace boardlink {
 
 struct DemoOptions {
-    QString io = QStringLiteral("none");
+    QString io = QStringLiteral("virtual");
     QString traceFile;  // empty: no trace
     // Real printer-port bases behind LPT1 (0x378) and LPT2 (0x278) for --io direct: hex or "auto".
     QString lpt1Base = QStringLiteral("0x378");

@@ -38,7 +38,7 @@ TEST(DemoCommandLine, Table) {
 
 TEST(DemoCommandLine, Values) {
     const auto outcome = Parse({"--trace", "run.log"});
-    EXPECT_EQ(outcome.options.io, "none");
+    EXPECT_EQ(outcome.options.io, "virtual");
     EXPECT_EQ(outcome.options.traceFile, "run.log");
 }
 

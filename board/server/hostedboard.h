@@ -1,0 +1,41 @@
+#pragma once
+// A board as the board process keeps it, and the text control protocol that scripts it.
+//
+// One command a line, words separated by blanks; every answer ends with a line "ok" or
+// "error <why>", after any lines of data. A bad command changes nothing.
+//
+//   dip <1..4> on|off          DIP switch           dcin <1..4> on|off       DC input
+//   key <0..9|A|B> down|up     keypad (press/release are synonyms)
+//   knob <0|1> <volts>         CH0 or CH1, 0 to 5 V
+//   module auto|<program>      module by program name (led, lcd, dipsw, ... as in led-demo), or follow
+//   programs reset                      power cycle       state     every module's state    warnings   the
+//   warnings clear-warnings             help
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "board.h"
+
+namespace board::server {
+
+struct HostedBoard {
+    Board board;
+    bool automatic = true;  // the module follows the program that connects
+    std::string program;    // the last program that connected
+
+    // A program said hello: with automatic selection its module is plugged in.
+    void programConnected(const std::string& name, Time t);
+    // A module by hand, or nothing to follow the programs again (the last one's module at once).
+    void chooseModule(std::optional<ModuleKind> kind, Time t);
+    // Power cycle; the module stays as chosen (or as the last program's).
+    void reset(Time t);
+};
+
+// The short name of a module in the control protocol: the program's name without "-demo".
+std::string ControlName(ModuleKind kind);
+
+// Runs one command line; gives the whole answer, each line ending in '\n'.
+std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time now);
+
+}  // namespace board::server

@@ -1,0 +1,233 @@
+#include "virtualport.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "boardprotocol.h"
+#include "boardsocket.h"
+#include "bus.h"
+#include "cable.h"
+#include "platform.h"
+
+namespace boardlink {
+
+namespace {
+constexpr std::uint16_t kBases[2] = {Lpt1Address, Lpt2Address};
+constexpr auto kBoardStartWait = std::chrono::seconds(5);
+constexpr auto kBoardStartPoll = std::chrono::milliseconds(20);
+}  // namespace
+
+// One program's side of the cable to a board process.
+class BoardConnection : public board::CableEnd {
+public:
+    BoardConnection(const VirtualPort::Settings& settings, std::uint16_t base)
+        : settings_(settings), base_(base) {}
+    ~BoardConnection() override { disconnect(); }
+
+    bool connected() const { return fd_ >= 0; }
+
+    bool connect() {
+        disconnect();
+        nextAttemptNs_ = MonotonicNs() + std::chrono::nanoseconds(settings_.retryInterval).count();
+        if (settings_.directory.empty()) return false;
+        const int fd = ConnectLocal(BoardSocketPath(settings_.directory, base_));
+        if (fd < 0) return false;
+        SetSocketTimeouts(fd, static_cast<int>(settings_.replyTimeout.count()));
+        fd_ = fd;
+        char reply[wire::kWelcomeSize];
+        if (!send(wire::EncodeHello(settings_.program)) || !receive(reply, sizeof reply) ||
+            reply[0] != static_cast<char>(wire::Type::Welcome)) {
+            disconnect();
+            return false;
+        }
+        if (lost_) std::fprintf(stderr, "%s: the board on %s is back\n", name(), PortLabel(base_).c_str());
+        lost_ = false;
+        return true;
+    }
+
+    void drive(const board::PcPins& pins, board::Time t) override {
+        if (!ready()) return;
+        std::string message;
+        wire::AppendDrive(message, t.count(), pins.data, pins.control);
+        send(message);
+    }
+
+    board::BoardPins sense(board::Time t) override {
+        char reply[wire::kPinsSize];
+        if (!ready() || !send(wire::EncodeSense(t.count())) || !receive(reply, sizeof reply)) return {};
+        if (reply[0] != static_cast<char>(wire::Type::Pins)) {
+            lose();
+            return {};
+        }
+        return {static_cast<std::uint8_t>(reply[1]), static_cast<std::uint8_t>(reply[2])};
+    }
+
+    // Says once per outage that the board cannot be reached.
+    void warnUnreachable() {
+        if (lost_) return;
+        lost_ = true;
+        std::fprintf(stderr,
+                     "%s: no virtual board on %s: writes are lost and reads see an unconnected port; "
+                     "trying again in the background\n",
+                     name(), PortLabel(base_).c_str());
+    }
+
+private:
+    const char* name() const { return settings_.program.c_str(); }
+
+    // Connected, or reconnected now if the last attempt is long enough ago.
+    bool ready() {
+        if (connected()) return true;
+        if (MonotonicNs() < nextAttemptNs_) {
+            warnUnreachable();
+            return false;
+        }
+        if (connect()) return true;
+        warnUnreachable();
+        return false;
+    }
+
+    bool send(const std::string& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return lose();
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    bool receive(char* into, std::size_t size) {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::recv(fd_, into + done, size - done, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return lose();
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    bool lose() {
+        disconnect();
+        warnUnreachable();
+        return false;
+    }
+
+    void disconnect() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    const VirtualPort::Settings& settings_;
+    std::uint16_t base_;
+    int fd_ = -1;
+    bool lost_ = false;               // the outage has been reported
+    std::int64_t nextAttemptNs_ = 0;  // no attempt before this monotonic time
+};
+
+// A printer port on the PC side with its cable to one board.
+struct VirtualPort::Printer {
+    Printer(const Settings& settings, std::uint16_t base) : link(settings, base), port(&link) {}
+    BoardConnection link;
+    board::PrinterPort port;
+};
+
+VirtualPort::VirtualPort(Settings settings) : settings_(std::move(settings)) {
+    settings_.program = wire::HelloName(settings_.program);
+    for (int i = 0; i < 2; ++i) printers_[i] = std::make_unique<Printer>(settings_, kBases[i]);
+}
+
+VirtualPort::~VirtualPort() = default;
+
+VirtualPort::Printer* VirtualPort::printerAt(std::uint16_t base) const {
+    for (int i = 0; i < 2; ++i)
+        if (kBases[i] == base) return printers_[i].get();
+    return nullptr;
+}
+
+bool VirtualPort::connect(std::uint16_t base) {
+    Printer* p = printerAt(base);
+    return p && p->link.connect();
+}
+
+bool VirtualPort::connected(std::uint16_t base) const {
+    const Printer* p = printerAt(base);
+    return p && p->link.connected();
+}
+
+void VirtualPort::out(std::uint16_t port, std::uint8_t value) {
+    if (Printer* p = printerAt(port & ~0x3u)) p->port.write(port & 0x3, value, board::Time(MonotonicNs()));
+}
+
+std::uint8_t VirtualPort::in(std::uint16_t port) {
+    Printer* p = printerAt(port & ~0x3u);
+    // Not a printer port's register: an empty bus.
+    return p ? p->port.read(port & 0x3, board::Time(MonotonicNs())) : 0xFF;
+}
+
+void VirtualPort::sleep(std::uint32_t ms) {
+    PlatformSleep(ms);
+}
+
+std::unique_ptr<VirtualPort> OpenVirtualBoard(const std::string& program) {
+    VirtualPort::Settings settings;
+    settings.program = program;
+    const SocketDirectory directory = BoardSocketDirectory();
+    if (directory.path.empty())
+        std::fprintf(stderr, "%s: the virtual board cannot be reached: %s\n", program.c_str(),
+                     directory.error.c_str());
+    settings.directory = directory.path;
+    auto port = std::make_unique<VirtualPort>(settings);
+    if (directory.path.empty() || port->connect(Lpt1Address) || !BoardAutostartAllowed()) return port;
+    if (const std::string why = StartBoardBesideProgram(); !why.empty()) {
+        std::fprintf(stderr, "%s: cannot start the virtual board: %s\n", program.c_str(), why.c_str());
+        return port;
+    }
+    const std::int64_t deadline = MonotonicNs() + std::chrono::nanoseconds(kBoardStartWait).count();
+    while (!port->connect(Lpt1Address) && MonotonicNs() < deadline)
+        PlatformSleep(static_cast<std::uint32_t>(kBoardStartPoll.count()));
+    return port;
+}
+
+bool BoardAutostartAllowed() {
+    const char* setting = std::getenv("VANTIX_BOARD_AUTOSTART");
+    return !(setting && std::strcmp(setting, "0") == 0);
+}
+
+std::string StartBoardBesideProgram() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "cannot find this program's own file";
+    self[n] = '\0';
+    std::string path(self);
+    path = path.substr(0, path.find_last_of('/') + 1) + "vantix-board";
+    if (::access(path.c_str(), X_OK) != 0) return path + " is not there";
+    // Two forks and a new session: the board outlives the program and is no child of it.
+    const pid_t child = ::fork();
+    if (child < 0) return std::string("fork: ") + std::strerror(errno);
+    if (child == 0) {
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0) ::dup2(null, STDIN_FILENO);
+        char* const argv[] = {path.data(), nullptr};
+        ::execv(path.c_str(), argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return {};
+}
+
+}  // namespace boardlink
