@@ -9,7 +9,8 @@ packages=(
     libcap-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wine
-    xvfb xauth
+    xvfb xauth xdotool
+    sigrok-cli gtkwave
 )
 
 missing=()
