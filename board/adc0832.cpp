@@ -54,7 +54,8 @@ void Adc0832::setClk(bool level) {
             odd_ = di_;
             state_ = State::Sample;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -78,8 +79,11 @@ void Adc0832::falling() {
             dout_ = (sample_ >> bit_) & 1;
             if (++bit_ == 8) state_ = State::Trailing;
             break;
-        case State::Trailing: dout_ = false; break;
-        default: break;
+        case State::Trailing:
+            dout_ = false;
+            break;
+        default:
+            break;
     }
 }
 

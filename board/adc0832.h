@@ -39,17 +39,17 @@ private:
 
     void falling();
 
-    State state_;                  // where the conversation stands
-    bool cs_;                      // /CS pin level
-    bool clk_;                     // CLK pin level
-    bool di_;                      // DI pin level
-    bool single_;                  // SGL/DIF as taken
-    bool odd_;                     // ODD/SIGN as taken
-    std::uint8_t sample_;          // the held conversion result
-    int bit_;                      // next data bit to put out
-    bool driving_;                 // DO out of high impedance
-    bool dout_;                    // DO level while driving
-    std::array<double, 2> vin_;    // CH0 and CH1 in volts
+    State state_;                // where the conversation stands
+    bool cs_;                    // /CS pin level
+    bool clk_;                   // CLK pin level
+    bool di_;                    // DI pin level
+    bool single_;                // SGL/DIF as taken
+    bool odd_;                   // ODD/SIGN as taken
+    std::uint8_t sample_;        // the held conversion result
+    int bit_;                    // next data bit to put out
+    bool driving_;               // DO out of high impedance
+    bool dout_;                  // DO level while driving
+    std::array<double, 2> vin_;  // CH0 and CH1 in volts
 };
 
 }  // namespace board

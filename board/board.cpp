@@ -9,8 +9,8 @@ constexpr std::uint8_t kAddressPins = 0x03;
 constexpr std::uint8_t kReadStrobePin = 0x04;   // active low
 constexpr std::uint8_t kWriteStrobePin = 0x08;  // active low
 constexpr std::uint8_t kHighNibblePins = 0xF0;
-constexpr std::uint8_t kNErrorPin = 0x08;       // status pin 15, not connected: pulled high
-constexpr std::uint8_t kBusyPin = 0x80;         // status pin 11
+constexpr std::uint8_t kNErrorPin = 0x08;  // status pin 15, not connected: pulled high
+constexpr std::uint8_t kBusyPin = 0x80;    // status pin 11
 }  // namespace
 
 Board::Board() {
@@ -37,7 +37,9 @@ PpiLines Board::lines() const {
     return l;
 }
 
-PinLevels Board::pinLevels() const { return active().inputs(lines()); }
+PinLevels Board::pinLevels() const {
+    return active().inputs(lines());
+}
 
 void Board::drive(const PcPins& pins, Time t) {
     const bool writeEdge = !(pc_.data & kWriteStrobePin) && (pins.data & kWriteStrobePin);
@@ -76,10 +78,18 @@ void Board::select(ModuleKind kind, Time t) {
     active().outputsChanged(lines(), t);
 }
 
-void Board::setDipSwitch(int index, bool on) { moduleOf<SwitchBank>(ModuleKind::DipSwitches).set(index, on); }
-void Board::setDcInput(int index, bool on) { moduleOf<SwitchBank>(ModuleKind::DcInputs).set(index, on); }
-bool Board::setKey(char key, bool down) { return moduleOf<KeypadModule>(ModuleKind::Keypad).press(key, down); }
-void Board::setKnob(int channel, double volts) { moduleOf<AdcModule>(ModuleKind::Adc).setKnob(channel, volts); }
+void Board::setDipSwitch(int index, bool on) {
+    moduleOf<SwitchBank>(ModuleKind::DipSwitches).set(index, on);
+}
+void Board::setDcInput(int index, bool on) {
+    moduleOf<SwitchBank>(ModuleKind::DcInputs).set(index, on);
+}
+bool Board::setKey(char key, bool down) {
+    return moduleOf<KeypadModule>(ModuleKind::Keypad).press(key, down);
+}
+void Board::setKnob(int channel, double volts) {
+    moduleOf<AdcModule>(ModuleKind::Adc).setKnob(channel, volts);
+}
 
 Snapshot Board::snapshot(Time now) const {
     Snapshot s;
@@ -93,6 +103,8 @@ Snapshot Board::snapshot(Time now) const {
         s.ports[p] = static_cast<std::uint8_t>((l.latch[p] & l.driven[p]) | (pins[p] & ~l.driven[p]));
     }
     for (const auto& m : modules_) m->fill(s, now);
+    // Where two modules share a view (the two DC motors), the connected one shows.
+    active().fill(s, now);
     s.warnings.assign(warnings_.recent().begin(), warnings_.recent().end());
     s.warningTotal = warnings_.total();
     return s;

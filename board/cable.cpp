@@ -23,14 +23,16 @@ std::uint8_t PrinterPort::read(unsigned offset, Time t) {
     // Nothing attached: the status pins float high and the control lines carry only the PC's drive.
     const BoardPins board = cable_ ? cable_->sense(t) : BoardPins{};
     switch (offset) {
-        case kDataRegister: return dataLatch_;
+        case kDataRegister:
+            return dataLatch_;
         case kStatusRegister:
             return static_cast<std::uint8_t>(((board.status & 0xF8) ^ kStatusInverted) | kStatusNoPin);
         case kControlRegister: {
             const std::uint8_t lines = pins().control & board.control;
             return static_cast<std::uint8_t>((controlLatch_ & 0xF0) | ((lines ^ kControlInverted) & 0x0F));
         }
-        default: return 0xFF;
+        default:
+            return 0xFF;
     }
 }
 

@@ -6,8 +6,8 @@ namespace board {
 
 namespace {
 constexpr std::uint8_t kLine2Start = 0x40;
-constexpr std::uint8_t kLineLength = 0x28;      // 40 characters per line in two-line mode
-constexpr std::uint8_t kOneLineLength = 0x50;   // 80 characters in one-line mode
+constexpr std::uint8_t kLineLength = 0x28;     // 40 characters per line in two-line mode
+constexpr std::uint8_t kOneLineLength = 0x50;  // 80 characters in one-line mode
 }  // namespace
 
 void Hd44780::reset() {
@@ -129,8 +129,7 @@ void Hd44780::writeData(std::uint8_t byte) {
     }
     ddram_[address_ & 0x7F] = byte;
     stepAddress(increment_);
-    if (shiftOnWrite_)
-        displayShift_ = (displayShift_ + (increment_ ? 1 : -1) + kLineLength) % kLineLength;
+    if (shiftOnWrite_) displayShift_ = (displayShift_ + (increment_ ? 1 : -1) + kLineLength) % kLineLength;
 }
 
 // The address counter runs through the DDRAM's lines: 0x27 -> 0x40 and 0x67 -> 0x00 with two

@@ -66,25 +66,25 @@ private:
     std::uint8_t visibleAddress(int line, int column) const;
 
     Report report_;
-    bool rs_;                             // RS pin level
-    std::uint8_t data_;                   // D0..D7 pin levels
-    bool e_;                              // E pin level
-    bool eightBit_;                       // DL: 8-bit interface
-    bool twoLines_;                       // N: two display lines
-    bool bigFont_;                        // F: 5 x 10 dots
-    bool displayOn_;                      // D
-    bool cursorOn_;                       // C
-    bool blinkOn_;                        // B
-    bool increment_;                      // I/D
-    bool shiftOnWrite_;                   // S: the display shifts with each data write
-    bool highNibbleNext_;                 // 4-bit interface: the next nibble is a high nibble
-    std::uint8_t pendingHigh_;            // 4-bit interface: the high nibble taken
-    std::uint8_t address_;                // address counter
-    Target target_;                       // what the address counter points into
-    int displayShift_;                    // display shift in characters (0..39)
-    int functionSets_;                    // 8-bit function sets since power-on (start-up waits)
-    Time busyUntil_;                      // end of the running instruction
-    int dropped_;                         // bytes dropped while busy
+    bool rs_;                               // RS pin level
+    std::uint8_t data_;                     // D0..D7 pin levels
+    bool e_;                                // E pin level
+    bool eightBit_;                         // DL: 8-bit interface
+    bool twoLines_;                         // N: two display lines
+    bool bigFont_;                          // F: 5 x 10 dots
+    bool displayOn_;                        // D
+    bool cursorOn_;                         // C
+    bool blinkOn_;                          // B
+    bool increment_;                        // I/D
+    bool shiftOnWrite_;                     // S: the display shifts with each data write
+    bool highNibbleNext_;                   // 4-bit interface: the next nibble is a high nibble
+    std::uint8_t pendingHigh_;              // 4-bit interface: the high nibble taken
+    std::uint8_t address_;                  // address counter
+    Target target_;                         // what the address counter points into
+    int displayShift_;                      // display shift in characters (0..39)
+    int functionSets_;                      // 8-bit function sets since power-on (start-up waits)
+    Time busyUntil_;                        // end of the running instruction
+    int dropped_;                           // bytes dropped while busy
     std::array<std::uint8_t, 0x80> ddram_;  // display data, indexed by address
     std::array<std::uint8_t, 0x40> cgram_;  // character generator RAM
 };

@@ -30,7 +30,9 @@ constexpr Entry kModules[kModuleCount] = {
 
 }  // namespace
 
-std::string_view ModuleName(ModuleKind kind) { return kModules[static_cast<int>(kind)].name; }
+std::string_view ModuleName(ModuleKind kind) {
+    return kModules[static_cast<int>(kind)].name;
+}
 
 std::optional<ModuleKind> ModuleForProgram(std::string_view program) {
     if (const auto slash = program.find_last_of('/'); slash != std::string_view::npos)

@@ -156,7 +156,8 @@ public:
         Persistence<kRows>::Frame lit{};
         const int row = rows_.output() - kFirstRowOutput;
         // O0..O7 come from the far register (the first byte in), O8..O15 from the near one.
-        if (row >= 0 && row < kRows) lit[row] = static_cast<std::uint16_t>(first_.outputs() << 8 | second_.outputs());
+        if (row >= 0 && row < kRows)
+            lit[row] = static_cast<std::uint16_t>(first_.outputs() << 8 | second_.outputs());
         lamps_.set(lit, t);
     }
     void fill(Snapshot& s, Time now) const override { s.dots = lamps_.brightness(now); }
@@ -416,21 +417,51 @@ bool KeypadModule::press(char key, bool down) {
 std::unique_ptr<Module> MakeModule(ModuleKind kind, WarningLog& log) {
     std::unique_ptr<Module> m;
     switch (kind) {
-        case ModuleKind::Led: m = std::make_unique<LedBank>(); break;
-        case ModuleKind::SsrSwitches: m = std::make_unique<SsrSwitches>(); break;
-        case ModuleKind::Relay: m = std::make_unique<Relay>(); break;
-        case ModuleKind::Dac: m = std::make_unique<Dac>(); break;
-        case ModuleKind::SevenSegment: m = std::make_unique<SevenSegment>(); break;
-        case ModuleKind::DotMatrix: m = std::make_unique<DotMatrix>(); break;
-        case ModuleKind::Lcd: m = std::make_unique<Lcd>(log); break;
-        case ModuleKind::DipSwitches: m = std::make_unique<PortCSwitches>(true); break;
-        case ModuleKind::DcInputs: m = std::make_unique<PortCSwitches>(false); break;
-        case ModuleKind::Keypad: m = std::make_unique<Keypad>(); break;
-        case ModuleKind::Adc: m = std::make_unique<Adc>(); break;
-        case ModuleKind::OnOffMotor: m = std::make_unique<OnOffMotor>(); break;
-        case ModuleKind::SpeedMotor: m = std::make_unique<SpeedMotor>(); break;
-        case ModuleKind::Stepper: m = std::make_unique<Stepper>(log); break;
-        case ModuleKind::Speaker: m = std::make_unique<Speaker>(); break;
+        case ModuleKind::Led:
+            m = std::make_unique<LedBank>();
+            break;
+        case ModuleKind::SsrSwitches:
+            m = std::make_unique<SsrSwitches>();
+            break;
+        case ModuleKind::Relay:
+            m = std::make_unique<Relay>();
+            break;
+        case ModuleKind::Dac:
+            m = std::make_unique<Dac>();
+            break;
+        case ModuleKind::SevenSegment:
+            m = std::make_unique<SevenSegment>();
+            break;
+        case ModuleKind::DotMatrix:
+            m = std::make_unique<DotMatrix>();
+            break;
+        case ModuleKind::Lcd:
+            m = std::make_unique<Lcd>(log);
+            break;
+        case ModuleKind::DipSwitches:
+            m = std::make_unique<PortCSwitches>(true);
+            break;
+        case ModuleKind::DcInputs:
+            m = std::make_unique<PortCSwitches>(false);
+            break;
+        case ModuleKind::Keypad:
+            m = std::make_unique<Keypad>();
+            break;
+        case ModuleKind::Adc:
+            m = std::make_unique<Adc>();
+            break;
+        case ModuleKind::OnOffMotor:
+            m = std::make_unique<OnOffMotor>();
+            break;
+        case ModuleKind::SpeedMotor:
+            m = std::make_unique<SpeedMotor>();
+            break;
+        case ModuleKind::Stepper:
+            m = std::make_unique<Stepper>(log);
+            break;
+        case ModuleKind::Speaker:
+            m = std::make_unique<Speaker>();
+            break;
     }
     m->reset();
     return m;

@@ -19,8 +19,10 @@ void Ppi8255::reset() {
 
 std::uint8_t Ppi8255::outputMask(Port port) const {
     switch (port) {
-        case A: return (mode_ & kPortAInput) ? 0x00 : 0xFF;
-        case B: return (mode_ & kPortBInput) ? 0x00 : 0xFF;
+        case A:
+            return (mode_ & kPortAInput) ? 0x00 : 0xFF;
+        case B:
+            return (mode_ & kPortBInput) ? 0x00 : 0xFF;
         case C:
             return static_cast<std::uint8_t>(((mode_ & kPortCUpperInput) ? 0x00 : 0xF0) |
                                              ((mode_ & kPortCLowerInput) ? 0x00 : 0x0F));

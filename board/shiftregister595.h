@@ -26,12 +26,12 @@ public:
     bool serialOut() const { return shift_ & 0x80; }
 
 private:
-    bool ser_;               // SER pin level
-    bool srclk_;             // SRCLK pin level
-    bool rclk_;              // RCLK pin level
-    bool oe_;                // /OE pin level
-    std::uint8_t shift_;     // shift register, bit n = stage Qn
-    std::uint8_t storage_;   // storage latch
+    bool ser_;              // SER pin level
+    bool srclk_;            // SRCLK pin level
+    bool rclk_;             // RCLK pin level
+    bool oe_;               // /OE pin level
+    std::uint8_t shift_;    // shift register, bit n = stage Qn
+    std::uint8_t storage_;  // storage latch
 };
 
 }  // namespace board

@@ -64,7 +64,8 @@ TEST(Adc0832, ConversationForEitherChannel) {
             EXPECT_EQ(bits[0], 0) << "null bit";
             std::vector<int> expected = Bits(code, true);
             expected.insert(expected.end(), 3, 0);  // then 0 until /CS rises
-            EXPECT_EQ(std::vector<int>(bits.begin() + 1, bits.end()), expected) << channel << " " << int(code);
+            EXPECT_EQ(std::vector<int>(bits.begin() + 1, bits.end()), expected)
+                << channel << " " << int(code);
             adc.setCs(true);
         }
     }

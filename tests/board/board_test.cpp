@@ -87,9 +87,13 @@ TEST_F(Board, OutputModulesFollowPortA) {
     } cases[] = {
         {ModuleKind::Led, 0x09, [](const board::Snapshot& s) { EXPECT_EQ(s.leds, 0x09); }},
         {ModuleKind::SsrSwitches, 0xFE,
-         [](const board::Snapshot& s) { EXPECT_EQ(s.switches, (std::array<bool, 4>{true, false, false, false})); }},
+         [](const board::Snapshot& s) {
+             EXPECT_EQ(s.switches, (std::array<bool, 4>{true, false, false, false}));
+         }},
         {ModuleKind::SsrSwitches, 0xF5,
-         [](const board::Snapshot& s) { EXPECT_EQ(s.switches, (std::array<bool, 4>{false, true, false, true})); }},
+         [](const board::Snapshot& s) {
+             EXPECT_EQ(s.switches, (std::array<bool, 4>{false, true, false, true}));
+         }},
         {ModuleKind::Relay, 0x10, [](const board::Snapshot& s) { EXPECT_TRUE(s.relay); }},
         {ModuleKind::Relay, 0xEF, [](const board::Snapshot& s) { EXPECT_FALSE(s.relay); }},
         {ModuleKind::Dac, 128, [](const board::Snapshot& s) { EXPECT_NEAR(s.dacVolts, 2.5098, 1e-4); }},
@@ -332,14 +336,22 @@ TEST(ModuleKind, ProgramNamesMapToModules) {
         const char* program;
         ModuleKind kind;
     } cases[] = {
-        {"led-demo", ModuleKind::Led},          {"ssrac-demo", ModuleKind::SsrSwitches},
-        {"relay-demo", ModuleKind::Relay},      {"dac-demo", ModuleKind::Dac},
-        {"segment-demo", ModuleKind::SevenSegment}, {"dotled-demo", ModuleKind::DotMatrix},
-        {"lcd-demo", ModuleKind::Lcd},          {"dipsw-demo", ModuleKind::DipSwitches},
-        {"dcin-demo", ModuleKind::DcInputs},    {"scankey-demo", ModuleKind::Keypad},
-        {"adc0832-demo", ModuleKind::Adc},      {"onoff-demo", ModuleKind::OnOffMotor},
-        {"motorctl-demo", ModuleKind::SpeedMotor}, {"stepping-demo", ModuleKind::Stepper},
-        {"speaker-demo", ModuleKind::Speaker},  {"bin/led-demo", ModuleKind::Led},
+        {"led-demo", ModuleKind::Led},
+        {"ssrac-demo", ModuleKind::SsrSwitches},
+        {"relay-demo", ModuleKind::Relay},
+        {"dac-demo", ModuleKind::Dac},
+        {"segment-demo", ModuleKind::SevenSegment},
+        {"dotled-demo", ModuleKind::DotMatrix},
+        {"lcd-demo", ModuleKind::Lcd},
+        {"dipsw-demo", ModuleKind::DipSwitches},
+        {"dcin-demo", ModuleKind::DcInputs},
+        {"scankey-demo", ModuleKind::Keypad},
+        {"adc0832-demo", ModuleKind::Adc},
+        {"onoff-demo", ModuleKind::OnOffMotor},
+        {"motorctl-demo", ModuleKind::SpeedMotor},
+        {"stepping-demo", ModuleKind::Stepper},
+        {"speaker-demo", ModuleKind::Speaker},
+        {"bin/led-demo", ModuleKind::Led},
     };
     for (const auto& c : cases) EXPECT_EQ(board::ModuleForProgram(c.program), c.kind) << c.program;
     EXPECT_EQ(board::ModuleForProgram("led"), std::nullopt);

@@ -49,8 +49,8 @@ TEST(ShiftRegister595, TwoInCascadeTakeTheFirstByteIntoTheFarRegister) {
         near.setSrclk(false);
     };
     const std::uint16_t word = 0x1234;
-    for (int k = 7; k >= 0; --k) clock(word >> k & 1);         // low byte first
-    for (int k = 15; k >= 8; --k) clock(word >> k & 1);        // then the high byte
+    for (int k = 7; k >= 0; --k) clock(word >> k & 1);   // low byte first
+    for (int k = 15; k >= 8; --k) clock(word >> k & 1);  // then the high byte
     near.setRclk(true);
     far.setRclk(true);
     EXPECT_EQ(far.outputs() | near.outputs() << 8, 0x1234);

@@ -25,7 +25,7 @@ TEST(Ppi8255, ModeWordClearsTheLatchesEveryTime) {
     ppi.write(1, 0xAA);
     ppi.write(2, 0x0F);
     EXPECT_EQ(ppi.read(0, kFloating), 0x55);  // an output port reads its latch, not its pins
-    ppi.write(3, 0x80);                        // the same word again
+    ppi.write(3, 0x80);                       // the same word again
     EXPECT_EQ(ppi.latch(Ppi8255::A), 0x00);
     EXPECT_EQ(ppi.latch(Ppi8255::B), 0x00);
     EXPECT_EQ(ppi.latch(Ppi8255::C), 0x00);

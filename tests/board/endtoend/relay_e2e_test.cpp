@@ -1,0 +1,20 @@
+#include "relay.h"
+
+#include "endtoend.h"
+
+namespace {
+
+class RelayDemo : public boardtest::EndToEnd<outputs::relay::TFormRelay> {};
+
+TEST_F(RelayDemo, RelayFollowsItsBox) {
+    open(board::ModuleKind::Relay);
+    EXPECT_FALSE(snap().relay);
+    click("CheckBoxRelay");
+    click("ButtonOK");
+    EXPECT_TRUE(snap().relay);
+    click("CheckBoxRelay");
+    click("ButtonOK");
+    EXPECT_FALSE(snap().relay);
+}
+
+}  // namespace
