@@ -1,0 +1,299 @@
+// The virtual backend against a board served in this process: the wire format, the bus reaching
+// the board, an unreachable board, several programs and boards, a bad client, a board that goes
+// away and comes back.
+
+#include "virtualport.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "boardprotocol.h"
+#include "boardserver.h"
+#include "boardsocket.h"
+#include "bus.h"
+#include "nullport.h"
+#include "platform.h"
+#include "privatedir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using board::server::BoardServer;
+using board::server::HostedBoard;
+using boardlink::VirtualPort;
+namespace wire = boardlink::wire;
+using Result = wire::ProgramStreamDecoder::Result;
+
+std::vector<wire::Message> DecodeAll(const std::string& bytes, bool byteByByte, Result& last) {
+    wire::ProgramStreamDecoder decoder;
+    std::vector<wire::Message> messages;
+    wire::Message m;
+    auto drain = [&] {
+        while ((last = decoder.next(m)) == Result::Message) messages.push_back(m);
+    };
+    if (byteByByte) {
+        for (char c : bytes) {
+            decoder.feed(&c, 1);
+            drain();
+            if (last == Result::Malformed) break;
+        }
+    } else {
+        decoder.feed(bytes.data(), bytes.size());
+        drain();
+    }
+    return messages;
+}
+
+TEST(Wire, MessagesRoundTripWholeOrByteByByte) {
+    std::string stream = wire::EncodeHello("some/dir/led-demo");
+    wire::AppendDrive(stream, 1'234'567'890'123, 0x5d, 0x0e);
+    stream += wire::EncodeSense(-5);
+    for (bool byteByByte : {false, true}) {
+        Result last;
+        const auto messages = DecodeAll(stream, byteByByte, last);
+        EXPECT_EQ(last, Result::NeedMore);
+        ASSERT_EQ(messages.size(), 3u);
+        EXPECT_EQ(messages[0].type, wire::Type::Hello);
+        EXPECT_EQ(messages[0].name, "led-demo");
+        EXPECT_EQ(messages[1].type, wire::Type::Drive);
+        EXPECT_EQ(messages[1].time, 1'234'567'890'123);
+        EXPECT_EQ(messages[1].data, 0x5d);
+        EXPECT_EQ(messages[1].control, 0x0e);
+        EXPECT_EQ(messages[2].type, wire::Type::Sense);
+        EXPECT_EQ(messages[2].time, -5);
+    }
+    EXPECT_EQ(wire::EncodePins(0x0a, 0xf8), std::string("\x83\x0a\xf8", 3));
+    EXPECT_EQ(wire::HelloName(std::string(100, 'x')).size(), wire::kMaxNameLength);
+    EXPECT_EQ(wire::HelloName("bad name\n"), "bad?name?");
+}
+
+TEST(Wire, MalformedStreamsAreRefused) {
+    const std::string hello = wire::EncodeHello("led-demo");
+    std::string drive;
+    wire::AppendDrive(drive, 0, 0, 0);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"no hello first", drive},
+        {"a second hello", hello + hello},
+        {"another version", std::string("\x01\x02\x01x", 4)},
+        {"an empty name", std::string("\x01\x01\x00", 3)},
+        {"a name too long", std::string("\x01\x01\x41", 3)},
+        {"an unprintable name", std::string("\x01\x01\x02x\x07", 5)},
+        {"control beyond four lines", hello + std::string("\x02\0\0\0\0\0\0\0\0\x00\x10", 11)},
+        {"an unknown type", hello + "\x7f"},
+        {"an answer sent to the board", hello + wire::EncodeWelcome()},
+    };
+    for (const auto& c : cases) {
+        Result last;
+        DecodeAll(c.bytes, false, last);
+        EXPECT_EQ(last, Result::Malformed) << c.what;
+    }
+}
+
+class VirtualBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(lpt1.start(), "");
+        boardlink::PortAddress = boardlink::Lpt1Address;
+        boardlink::DelayTime = 0;
+        boardlink::BuildLevelTable();
+    }
+    void TearDown() override { boardlink::SetPortIo(nullptr); }
+
+    VirtualPort::Settings settings(const std::string& program) { return {dir.path, program, 0ms, 500ms}; }
+    static board::Snapshot snapshot(BoardServer& server) {
+        return server.withBoard(
+            [](HostedBoard& h) { return h.board.snapshot(board::Time(boardlink::MonotonicNs())); });
+    }
+    // A status read is a round trip: every write before it has reached the board when it returns.
+    static std::uint8_t status(VirtualPort& port, std::uint16_t base = boardlink::Lpt1Address) {
+        return port.in(base + 1);
+    }
+    static std::uint8_t read(unsigned reg) {
+        std::uint8_t value = 0;
+        boardlink::ReadPort(reg, value);
+        return value;
+    }
+
+    testsupport::PrivateDir dir;
+    BoardServer lpt1{boardlink::Lpt1Address, dir.path};
+};
+
+TEST_F(VirtualBoardTest, BusCyclesReachTheBoardAndReadsComeBack) {
+    VirtualPort port(settings("led-demo"));
+    ASSERT_TRUE(port.connect(boardlink::Lpt1Address));
+    boardlink::SetPortIo(&port);
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+    boardlink::WritePort(0x09, boardlink::PortA);
+    status(port);
+    board::Snapshot s = snapshot(lpt1);
+    EXPECT_EQ(s.module, board::ModuleKind::Led);  // chosen by the hello
+    EXPECT_EQ(s.modeWord, 0x80);
+    EXPECT_EQ(s.leds, 0x09);
+
+    lpt1.withBoard([](HostedBoard& h) {
+        h.chooseModule(board::ModuleKind::DipSwitches, {});
+        h.board.setDipSwitch(0, true);
+        h.board.setDipSwitch(2, true);
+    });
+    boardlink::WriteControl(boardlink::ModeAllCInput);
+    EXPECT_EQ(read(boardlink::PortC) & 0xF0, 0x50);  // switches 1 and 3 on
+    // The data register answers from the PC's own latch.
+    EXPECT_EQ(port.in(boardlink::Lpt1Address), boardlink::PortC | 0x0C);
+}
+
+TEST_F(VirtualBoardTest, NoBoardReadsAsAnUnconnectedPortAndWarnsOnce) {
+    testsupport::PrivateDir empty;
+    VirtualPort port({empty.path, "led-demo", 0ms, 500ms});
+    boardlink::NullPort nothing;
+    EXPECT_FALSE(port.connect(boardlink::Lpt1Address));
+    const struct {
+        bool write;
+        std::uint16_t port;
+        std::uint8_t value;
+    } accesses[] = {{true, 0x378, 0x5d}, {false, 0x378, 0},   {true, 0x37a, 0x01}, {false, 0x37a, 0},
+                    {false, 0x379, 0},   {true, 0x27a, 0x04}, {false, 0x27a, 0},   {false, 0x279, 0},
+                    {false, 0x3bc, 0},   {true, 0x37a, 0x0e}, {false, 0x37a, 0}};
+    testing::internal::CaptureStderr();
+    for (const auto& a : accesses) {
+        if (a.write) {
+            port.out(a.port, a.value);
+            nothing.out(a.port, a.value);
+        } else {
+            EXPECT_EQ(port.in(a.port), nothing.in(a.port)) << std::hex << a.port;
+        }
+    }
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    // One line for LPT1, one for LPT2: each outage is told once.
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 2) << warnings;
+    EXPECT_NE(warnings.find("LPT1 (0x378)"), std::string::npos);
+}
+
+TEST_F(VirtualBoardTest, TwoProgramsDriveOneBoard) {
+    VirtualPort leds(settings("led-demo"));
+    VirtualPort relay(settings("relay-demo"));
+    ASSERT_TRUE(leds.connect(boardlink::Lpt1Address));
+    boardlink::SetPortIo(&leds);
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+    boardlink::WritePort(0x0F, boardlink::PortA);
+    status(leds);
+    EXPECT_EQ(snapshot(lpt1).leds, 0x0F);
+
+    ASSERT_TRUE(relay.connect(boardlink::Lpt1Address));  // its hello plugs the relay in
+    boardlink::SetPortIo(&relay);
+    boardlink::WritePort(0x10, boardlink::PortA);
+    status(relay);
+    board::Snapshot s = snapshot(lpt1);
+    EXPECT_EQ(s.module, board::ModuleKind::Relay);
+    EXPECT_TRUE(s.relay);
+    EXPECT_TRUE(leds.connected(boardlink::Lpt1Address));
+    EXPECT_EQ(lpt1.withBoard([](HostedBoard& h) { return h.program; }), "relay-demo");
+}
+
+TEST_F(VirtualBoardTest, Lpt1AndLpt2AreSeparateBoards) {
+    BoardServer lpt2(boardlink::Lpt2Address, dir.path);
+    ASSERT_EQ(lpt2.start(), "");
+    VirtualPort port(settings("led-demo"));
+    boardlink::SetPortIo(&port);
+    for (auto [base, value] :
+         {std::pair{boardlink::Lpt1Address, 0x01}, std::pair{boardlink::Lpt2Address, 0x80}}) {
+        boardlink::PortAddress = base;
+        boardlink::WriteControl(boardlink::ModeAllOutputs);
+        boardlink::WritePort(value, boardlink::PortA);
+        status(port, base);
+    }
+    EXPECT_EQ(snapshot(lpt1).leds, 0x01);
+    EXPECT_EQ(snapshot(lpt2).leds, 0x80);
+
+    lpt2.stop();
+    EXPECT_EQ(status(port, boardlink::Lpt2Address), 0x7F);  // nothing there any more
+    boardlink::PortAddress = boardlink::Lpt1Address;
+    boardlink::WritePort(0x02, boardlink::PortA);
+    status(port);
+    EXPECT_EQ(snapshot(lpt1).leds, 0x02);
+}
+
+TEST_F(VirtualBoardTest, AClientSendingGarbageIsCutOffOthersCarryOn) {
+    VirtualPort port(settings("led-demo"));
+    boardlink::SetPortIo(&port);
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+
+    const int rogue = boardlink::ConnectLocal(boardlink::BoardSocketPath(dir.path, boardlink::Lpt1Address));
+    ASSERT_GE(rogue, 0);
+    boardlink::SetSocketTimeouts(rogue, 2000);
+    const std::string garbage = wire::EncodeHello("rogue") + "\x55garbage";
+    ASSERT_EQ(::send(rogue, garbage.data(), garbage.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(garbage.size()));
+    char reply[64];
+    ssize_t n = ::recv(rogue, reply, sizeof reply, 0);
+    EXPECT_EQ(n, static_cast<ssize_t>(wire::kWelcomeSize));  // the hello was answered
+    n = ::recv(rogue, reply, sizeof reply, 0);
+    EXPECT_EQ(n, 0);  // then the board hung up
+    ::close(rogue);
+
+    boardlink::WritePort(0x33, boardlink::PortA);
+    status(port);
+    EXPECT_EQ(snapshot(lpt1).leds, 0x33);
+    EXPECT_TRUE(port.connected(boardlink::Lpt1Address));
+}
+
+TEST_F(VirtualBoardTest, BoardGoneThenBackIsReachedAgain) {
+    VirtualPort port(settings("led-demo"));
+    boardlink::SetPortIo(&port);
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+    boardlink::WritePort(0x01, boardlink::PortA);
+    status(port);
+
+    testing::internal::CaptureStderr();
+    lpt1.stop();
+    for (int i = 0; i < 3; ++i) {
+        boardlink::WritePort(0x02, boardlink::PortA);  // lost, without an error
+        EXPECT_EQ(status(port), 0x7F);
+    }
+    EXPECT_FALSE(port.connected(boardlink::Lpt1Address));
+
+    BoardServer again(boardlink::Lpt1Address, dir.path);
+    ASSERT_EQ(again.start(), "");
+    boardlink::WriteControl(boardlink::ModeAllOutputs);  // the first access reconnects
+    boardlink::WritePort(0x04, boardlink::PortA);
+    status(port);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(port.connected(boardlink::Lpt1Address));
+    EXPECT_EQ(snapshot(again).leds, 0x04);
+    EXPECT_EQ(told.find("no virtual board"), told.rfind("no virtual board")) << told;  // warned once
+    EXPECT_NE(told.find("is back"), std::string::npos) << told;
+}
+
+TEST_F(VirtualBoardTest, SocketsAndTheirDirectoryArePrivate) {
+    struct stat st {};
+    ASSERT_EQ(::stat(lpt1.socketPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(lpt1.controlPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(boardlink::PrivateDirectory(dir.path).error, "");
+
+    const std::string open = dir.path + "/open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+    ::chmod(open.c_str(), 0755);
+    EXPECT_NE(boardlink::PrivateDirectory(open).error, "");
+    const std::string file = dir.path + "/file";
+    std::ofstream(file) << "x";
+    EXPECT_NE(boardlink::PrivateDirectory(file).error, "");
+    const std::string link = dir.path + "/link";
+    ASSERT_EQ(::symlink(dir.path.c_str(), link.c_str()), 0);
+    EXPECT_NE(boardlink::PrivateDirectory(link).error, "");
+
+    // A second board on the same address is refused.
+    BoardServer second(boardlink::Lpt1Address, dir.path);
+    EXPECT_NE(second.start(), "");
+}
+
+}  // namespace
