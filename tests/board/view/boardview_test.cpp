@@ -161,7 +161,8 @@ TEST_F(BoardView, KeyHeldByTheMouseStaysDownUntilReleased) {
     view.showSnapshot(at(ModuleKind::Keypad));
     QTest::mouseMove(keypad, keypad->keyRect(0).center());
     EXPECT_EQ(taken(), Signals{});
-    EXPECT_GT(qRed(image(keypad).pixel(five)), 200);  // drawn down
+    const QPoint beside = five - QPoint(keypad->keyRect(4).width() / 3, 0);  // the key, not its label
+    EXPECT_GT(qRed(image(keypad).pixel(beside)), 200);                       // drawn down
     QTest::mouseRelease(keypad, Qt::LeftButton, {}, keypad->keyRect(0).center());
     EXPECT_EQ(taken(), (Signals{"key 5 up"}));
 
