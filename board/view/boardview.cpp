@@ -258,12 +258,15 @@ BoardView::BoardView(QWidget* parent) : QWidget(parent), parts_(std::make_unique
 
 BoardView::~BoardView() = default;
 
+// The owner restates the title and the choice with every snapshot: only a change costs anything.
 void BoardView::setBoardTitle(const QString& title) {
+    if (parts_->title->text() == title) return;
     parts_->title->setText(title);
-    setWindowTitle(title);
+    if (isWindow()) setWindowTitle(title);
 }
 
 void BoardView::setAutomaticModule(bool automatic) {
+    if (parts_->automatic == automatic) return;
     parts_->automatic = automatic;
     if (parts_->module)
         showModule(*parts_->module);
