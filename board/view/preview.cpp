@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     StartScript(*scripted);
 
     board::view::BoardView view;
-    view.setBoardTitle(QStringLiteral("LPT1 (0x378) - %1 (preview)").arg(program));
+    view.setBoardTitle(QStringLiteral("LPT1 (0x378) - %1").arg(program));
     QObject::connect(&view, &board::view::BoardView::dipSwitchToggled,
                      [&](int i, bool on) { board.setDipSwitch(i, on); });
     QObject::connect(&view, &board::view::BoardView::dcInputToggled,
@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
     QObject::connect(&frames, &QTimer::timeout, [&] {
         const board::Time wall = origin + std::chrono::milliseconds(clock.elapsed());
         if (wall > port.now()) FrameScript(board.module(), port, wall - port.now());
+        if (wall > port.now()) port.advance(wall - port.now());  // an idle program's time passes too
         view.showSnapshot(board.snapshot(port.now()));
     });
     frames.start(16);
