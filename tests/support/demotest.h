@@ -24,6 +24,9 @@ protected:
     void SetUp() override {
         form = boardlink::DemoForm::Create<Form>();
         startup = port.takeRegisterLines();
+        // A test drives the ticks itself (Timer1Timer); a timer the window starts must not add its own.
+        timerRunningAtStart = form->Timer1()->isActive();
+        form->Timer1()->stop();
     }
 
     template <class W = QWidget>
@@ -56,6 +59,7 @@ protected:
     PpiPort& port = bus.ppi;
     std::unique_ptr<Form> form;
     Trace startup;
+    bool timerRunningAtStart = false;
 };
 
 }  // namespace testsupport

@@ -17,21 +17,12 @@ const Trace kBurst = {"write A 0x20", "write A 0x00", "write A 0x20", "write A 0
                       "write A 0x20", "write A 0x00", "write A 0x20", "write A 0x00",
                       "write A 0x20", "write A 0x00", "write A 0x20"};
 
-class SpeakerDemo : public testsupport::DemoTest<TFormSpeaker> {
-protected:
-    void SetUp() override {
-        DemoTest::SetUp();
-        runningAtStart = form->Timer1()->isActive();
-        // Ticks are driven by hand from here on.
-        form->Timer1()->stop();
-    }
-    bool runningAtStart = false;
-};
+using SpeakerDemo = testsupport::DemoTest<TFormSpeaker>;
 
 TEST_F(SpeakerDemo, StartupIsTheModeWordAndTheTimerRuns) {
     EXPECT_EQ(startup, Trace{"write control 0x80"});
     EXPECT_EQ(boardlink::DelayTime, 10);
-    EXPECT_TRUE(runningAtStart);
+    EXPECT_TRUE(timerRunningAtStart);
     EXPECT_EQ(form->Timer1()->interval(), 2);
 }
 

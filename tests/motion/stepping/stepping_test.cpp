@@ -23,21 +23,12 @@ Trace Steps(std::initializer_list<const char*> values) {
     return t;
 }
 
-class SteppingDemo : public testsupport::DemoTest<TFormStepping> {
-protected:
-    void SetUp() override {
-        DemoTest::SetUp();
-        runningAtStart = form->Timer1()->isActive();
-        // Ticks are driven by hand from here on.
-        form->Timer1()->stop();
-    }
-    bool runningAtStart = false;
-};
+using SteppingDemo = testsupport::DemoTest<TFormStepping>;
 
 TEST_F(SteppingDemo, StartupIsTheModeWordAndTheTimerRuns) {
     EXPECT_EQ(startup, Trace{"write control 0x80"});
     EXPECT_EQ(boardlink::DelayTime, 10);
-    EXPECT_TRUE(runningAtStart);
+    EXPECT_TRUE(timerRunningAtStart);
     EXPECT_EQ(form->Timer1()->interval(), 10);
 }
 
