@@ -1,0 +1,239 @@
+// End to end with processes: vantix-board --headless, a program's own window (offscreen, in this
+// process, its timer ticks handed to it) on the virtual backend, and vantix-boardctl. Every test
+// has its own runtime directory and ends the processes it started.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adc0832.h"
+#include "boardsocket.h"
+#include "bus.h"
+#include "dipsw.h"
+#include "platform.h"
+#include "privatedir.h"
+#include "scankey.h"
+#include "virtualport.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kWaitNs = 10'000'000'000;  // the longest any wait here may take
+
+pid_t Spawn(const std::vector<std::string>& args, bool allowAutostart = false) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (!allowAutostart || std::string(*e).rfind("VANTIX_BOARD_AUTOSTART=", 0) != 0) env.push_back(*e);
+    env.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
+    return pid;
+}
+
+// Ends a child: SIGTERM, and SIGKILL if it has not gone within the bounded wait. Its exit status.
+int End(pid_t pid, int signal = SIGTERM) {
+    ::kill(pid, signal);
+    int status = 0;
+    const std::int64_t deadline = boardlink::MonotonicNs() + kWaitNs;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (boardlink::MonotonicNs() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        boardlink::PlatformSleep(10);
+    }
+    return status;
+}
+
+struct CtlResult {
+    int code = -1;
+    std::string out;
+};
+
+CtlResult Ctl(const std::string& arguments) {
+    CtlResult r;
+    const std::string command = std::string(VANTIX_BOARDCTL) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class BoardProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+        ::setenv("VANTIX_BOARD_AUTOSTART", "0", 1);
+        boardlink::DelayTime = 0;
+        boardlink::BuildLevelTable();
+    }
+    void TearDown() override {
+        form.reset();
+        boardlink::SetPortIo(nullptr);
+        port.reset();
+        if (board > 0) End(board);
+    }
+
+    void startBoard() {
+        board = Spawn({VANTIX_BOARD, "--headless"});
+        ASSERT_GT(board, 0);
+        ASSERT_EQ(Ctl("--wait 10 help").code, 0);
+    }
+    std::string boardDir() const { return runtime.path + "/vantix5"; }
+
+    // The program's window on the virtual backend, as its entry makes it.
+    template <class Form>
+    void open(const std::string& program) {
+        port = std::make_unique<boardlink::VirtualPort>(
+            boardlink::VirtualPort::Settings{boardDir(), program, 0ms, 500ms});
+        ASSERT_TRUE(port->connect(boardlink::Lpt1Address));
+        boardlink::SetPortIo(port.get());
+        form = boardlink::DemoForm::Create<Form>();
+        boardlink::DelayTime = 0;
+    }
+    // One tick of the window timer, as the message loop hands it over.
+    void tick() { QMetaObject::invokeMethod(form->Timer1(), "timeout"); }
+    QString box(const char* name) {
+        auto* edit = form->findChild<QLineEdit*>(QString::fromLatin1(name));
+        EXPECT_TRUE(edit) << name;
+        return edit ? edit->text() : QString();
+    }
+    QString dipBoxes() {
+        return box("EditDipsw1") + box("EditDipsw2") + box("EditDipsw3") + box("EditDipsw4");
+    }
+
+    testsupport::PrivateDir runtime;
+    pid_t board = -1;
+    std::unique_ptr<boardlink::VirtualPort> port;
+    std::unique_ptr<boardlink::DemoForm> form;
+};
+
+TEST_F(BoardProcessTest, DipSwitchesSetByScriptShowInDipswDemo) {
+    startBoard();
+    open<inputs::dipsw::TFormDipswitch>("dipsw-demo");
+    EXPECT_NE(Ctl("state").out.find("module dipsw automatic"), std::string::npos);
+    ASSERT_EQ(Ctl("dip 1 on").code, 0);
+    ASSERT_EQ(Ctl("dip 4 on").code, 0);
+    tick();
+    EXPECT_EQ(dipBoxes(), "1001");
+    ASSERT_EQ(Ctl("dip 1 off").code, 0);
+    tick();
+    EXPECT_EQ(dipBoxes(), "0001");
+    const CtlResult bad = Ctl("dip 9 on");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.out.find("error"), std::string::npos);
+}
+
+TEST_F(BoardProcessTest, AKeyHeldDownIsTakenOnce) {
+    startBoard();
+    open<inputs::scankey::TFormScankey>("scankey-demo");
+    ASSERT_EQ(Ctl("key 5 down").code, 0);
+    auto* edit = form->findChild<QLineEdit*>(QStringLiteral("EditScankey"));
+    ASSERT_TRUE(edit);
+    int taken = 0;
+    for (int i = 0; i < 20; ++i) {
+        tick();
+        if (!edit->text().isEmpty()) {
+            EXPECT_EQ(edit->text(), "5");
+            ++taken;
+            edit->clear();
+        }
+    }
+    EXPECT_EQ(taken, 1);
+    ASSERT_EQ(Ctl("key 5 up").code, 0);
+    tick();  // the release wait sees every row high
+    ASSERT_EQ(Ctl("key A down").code, 0);
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(edit->text(), "A");
+}
+
+TEST_F(BoardProcessTest, KnobsGiveTheAdcValues) {
+    startBoard();
+    open<inputs::adc0832::TFormAdc0832>("adc0832-demo");
+    ASSERT_EQ(Ctl("knob 0 5").code, 0);
+    ASSERT_EQ(Ctl("knob 1 2.5").code, 0);
+    tick();
+    EXPECT_EQ(box("EditCh0"), "255");
+    EXPECT_EQ(box("EditCh1"), "128");  // round(255 x 2.5 / 5)
+}
+
+TEST_F(BoardProcessTest, ProgramKeepsRunningWhileTheBoardIsKilledAndRestarted) {
+    startBoard();
+    open<inputs::dipsw::TFormDipswitch>("dipsw-demo");
+    ASSERT_EQ(Ctl("dip 2 on").code, 0);
+    tick();
+    EXPECT_EQ(dipBoxes(), "0100");
+
+    testing::internal::CaptureStderr();
+    End(board, SIGKILL);
+    board = -1;
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(dipBoxes(), "1110");  // an unconnected port: status reads 0x7f
+    EXPECT_FALSE(port->connected(boardlink::Lpt1Address));
+
+    startBoard();
+    ASSERT_EQ(Ctl("dip 3 on").code, 0);
+    tick();  // reconnects; the new board starts with its mode word unset
+    EXPECT_TRUE(port->connected(boardlink::Lpt1Address));
+    boardlink::WriteControl(boardlink::ModeAllCInput);
+    tick();
+    EXPECT_EQ(dipBoxes(), "0010");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("no virtual board on LPT1"), std::string::npos) << told;
+}
+
+TEST_F(BoardProcessTest, AProgramStartsTheBoardWhichOutlivesIt) {
+    const pid_t demo = Spawn({LED_DEMO}, true);
+    ASSERT_GT(demo, 0);
+    std::string state;
+    const std::int64_t deadline = boardlink::MonotonicNs() + kWaitNs;
+    while (boardlink::MonotonicNs() < deadline) {
+        state = Ctl("--wait 10 state").out;
+        if (state.find("program led-demo") != std::string::npos &&
+            state.find("mode=0x80") != std::string::npos)
+            break;
+        boardlink::PlatformSleep(20);
+    }
+    EXPECT_NE(state.find("program led-demo"), std::string::npos) << state;
+    EXPECT_EQ(WEXITSTATUS(End(demo)), 0);
+
+    // The board runs on with its state; the program's mode word is still there.
+    EXPECT_NE(Ctl("state").out.find("ppi mode=0x80"), std::string::npos);
+    const int fd = boardlink::ConnectLocal(boardlink::ControlSocketPath(boardDir(), boardlink::Lpt1Address));
+    ASSERT_GE(fd, 0);
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length), 0);
+    ::close(fd);
+    ASSERT_GT(peer.pid, 0);
+    ::kill(peer.pid, SIGTERM);
+    const std::int64_t gone = boardlink::MonotonicNs() + kWaitNs;
+    while (::kill(peer.pid, 0) == 0 && boardlink::MonotonicNs() < gone) boardlink::PlatformSleep(10);
+    EXPECT_NE(::kill(peer.pid, 0), 0) << "the board did not end on SIGTERM";
+    EXPECT_EQ(Ctl("state").code, 2);  // nobody listens any more
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The control protocol: commands and their answers, on the board and through the control socket.
+
+#include "hostedboard.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "boardserver.h"
+#include "boardsocket.h"
+#include "privatedir.h"
+
+namespace {
+
+using board::ModuleKind;
+using board::server::HostedBoard;
+using board::server::RunControlCommand;
+
+std::string Command(HostedBoard& h, std::string_view line) {
+    return RunControlCommand(line, h, board::Time{});
+}
+
+// The line of the state report that starts with the word.
+std::string StateLine(HostedBoard& h, const std::string& word) {
+    const std::string state = Command(h, "state");
+    const auto at = state.find(word + ' ');
+    return at == std::string::npos ? std::string() : state.substr(at, state.find('\n', at) - at);
+}
+
+TEST(ControlProtocol, GoodCommandsAnswerOkBadOnesAnErrorAndChangeNothing) {
+    const struct {
+        const char* line;
+        bool ok;
+    } cases[] = {
+        {"dip 1 on", true},
+        {"dip 4 off", true},
+        {"dcin 2 on", true},
+        {"key 5 down", true},
+        {"key B release", true},
+        {"knob 0 2.5", true},
+        {"knob 1 0", true},
+        {"module lcd", true},
+        {"module auto", true},
+        {"  reset  ", true},
+        {"clear-warnings", true},
+        {"help", true},
+        {"", false},
+        {"bogus", false},
+        {"dip 0 on", false},
+        {"dip 5 on", false},
+        {"dip 1 maybe", false},
+        {"dip 1", false},
+        {"dcin 12 on", false},
+        {"key C down", false},
+        {"key 55 down", false},
+        {"key 5 sideways", false},
+        {"knob 2 1", false},
+        {"knob 0 5.1", false},
+        {"knob 0 -1", false},
+        {"knob 0 1e", false},
+        {"knob 0 nan", false},
+        {"module nothing", false},
+        {"module", false},
+        {"state now", false},
+        {"reset all", false},
+    };
+    for (const auto& c : cases) {
+        HostedBoard h;
+        const std::string before = Command(h, "state");
+        const std::string answer = Command(h, c.line);
+        ASSERT_FALSE(answer.empty());
+        const std::string last = answer.substr(answer.rfind('\n', answer.size() - 2) + 1);
+        if (c.ok) {
+            EXPECT_EQ(last, "ok\n") << c.line;
+        } else {
+            EXPECT_EQ(answer.rfind("error ", 0), 0u) << c.line << ": " << answer;
+            EXPECT_EQ(Command(h, "state"), before) << c.line;
+        }
+    }
+}
+
+TEST(ControlProtocol, InputsShowInTheState) {
+    HostedBoard h;
+    Command(h, "dip 2 on");
+    Command(h, "dcin 4 on");
+    Command(h, "key 0 down");
+    Command(h, "knob 1 2.5");
+    EXPECT_EQ(StateLine(h, "dip"), "dip 0 1 0 0");
+    EXPECT_EQ(StateLine(h, "dcin"), "dcin 0 0 0 1");
+    EXPECT_EQ(StateLine(h, "keys"), "keys 0");
+    EXPECT_EQ(StateLine(h, "knobs"), "knobs 0.000 2.500");
+    Command(h, "key 0 up");
+    EXPECT_EQ(StateLine(h, "keys"), "keys -");
+}
+
+TEST(ControlProtocol, ModuleFollowsProgramsUnlessChosenByHand) {
+    HostedBoard h;
+    h.programConnected("lcd-demo", {});
+    EXPECT_EQ(StateLine(h, "module"), "module lcd automatic");
+    Command(h, "module stepping");
+    h.programConnected("dipsw-demo", {});
+    EXPECT_EQ(h.board.module(), ModuleKind::Stepper);
+    EXPECT_EQ(StateLine(h, "program"), "program dipsw-demo");
+    Command(h, "module auto");  // back to the last program's module
+    EXPECT_EQ(h.board.module(), ModuleKind::DipSwitches);
+    Command(h, "reset");
+    EXPECT_EQ(h.board.module(), ModuleKind::DipSwitches);
+    // Power-on: all inputs; the DIP switches, all off, pull PC4..PC7 low.
+    EXPECT_EQ(StateLine(h, "ppi"), "ppi mode=0x9b pa=0xff pb=0xff pc=0x0f");
+}
+
+TEST(ControlProtocol, ABadLineOverTheSocketGetsAnErrorAndTheConnectionCarriesOn) {
+    testsupport::PrivateDir dir;
+    board::server::BoardServer server(0x378, dir.path);
+    ASSERT_EQ(server.start(), "");
+    const int fd = boardlink::ConnectLocal(server.controlPath());
+    ASSERT_GE(fd, 0);
+    boardlink::SetSocketTimeouts(fd, 2000);
+    const std::string script = "bogus\n" + std::string(600, 'x') + "\ndip 3 on\nstate\n";
+    ASSERT_EQ(::send(fd, script.data(), script.size(), MSG_NOSIGNAL), static_cast<ssize_t>(script.size()));
+    std::string answers;
+    char buffer[4096];
+    while (answers.find("\nok\n", answers.find("dip ")) == std::string::npos) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answers.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    EXPECT_EQ(answers.rfind("error unknown command", 0), 0u) << answers;
+    EXPECT_NE(answers.find("\nerror line longer than"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("\nok\n"), std::string::npos) << answers;  // dip 3 on
+    EXPECT_NE(answers.find("dip 0 0 1 0\n"), std::string::npos) << answers;
+}
+
+}  // namespace
