@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "lcdfont.h"
@@ -35,6 +36,22 @@ void DrawLamp(QPainter& p, QPoint center, int radius, const QColor& color) {
     p.drawEllipse(center, radius, radius);
 }
 
+// A round part (the motor's housing, the speaker's frame) filling the widget above a line of text.
+struct Round {
+    QPointF center;
+    double radius;
+};
+Round DrawRoundPart(QWidget* w, QPainter& p, const QColor& fill) {
+    p.setRenderHint(QPainter::Antialiasing);
+    FillPanel(w, p);
+    const double r = std::min(w->width() / 2.0, (w->height() - 40) / 2.0) - 8;
+    const QPointF c(w->width() / 2.0, 8 + r);
+    p.setPen(QPen(kDimText, 2));
+    p.setBrush(fill);
+    p.drawEllipse(c, r, r);
+    return {c, r};
+}
+
 // A horizontal or vertical segment as a long hexagon from (x, y), length along its axis.
 QPolygonF Segment(double x, double y, double length, double thickness, bool vertical) {
     const double h = thickness / 2;
@@ -49,6 +66,13 @@ QPolygonF Segment(double x, double y, double length, double thickness, bool vert
 }
 
 }  // namespace
+
+bool SettleGlow(std::uint8_t& shown, int level) {
+    const bool flicker = level != 0 && shown != 0 && std::abs(level - shown) <= 1;
+    if (level == shown || flicker) return false;
+    shown = static_cast<std::uint8_t>(level);
+    return true;
+}
 
 int GlowLevel(float onFraction) {
     if (!(onFraction > 0.004f)) return 0;
@@ -67,7 +91,8 @@ PortIndicator::PortIndicator(QWidget* parent) : QWidget(parent) {
 void PortIndicator::setPorts(std::uint8_t modeWord, const std::array<std::uint8_t, 3>& levels,
                              const std::array<std::uint8_t, 3>& outputs) {
     if (modeWord == modeWord_ && levels == levels_ && outputs == outputs_ && !modeText_.isEmpty()) return;
-    if (modeWord != modeWord_ || modeText_.isEmpty()) {
+    const bool modeChanged = modeWord != modeWord_ || modeText_.isEmpty();
+    if (modeChanged) {
         const auto dir = [modeWord](int bit) { return (modeWord >> bit) & 1 ? "in" : "out"; };
         modeText_ = QStringLiteral("mode word 0x%1   A %2   B %3   C upper %4   C lower %5")
                         .arg(modeWord, 2, 16, QLatin1Char('0'))
@@ -78,7 +103,11 @@ void PortIndicator::setPorts(std::uint8_t modeWord, const std::array<std::uint8_
     modeWord_ = modeWord;
     levels_ = levels;
     outputs_ = outputs;
-    update();
+    // While a program scans, only the lamps change: their area is all that is painted again.
+    if (modeChanged)
+        update();
+    else
+        update(QRect(lampCenter(0, 7) - QPoint(10, 10), lampCenter(2, 0) + QPoint(10, 10)));
 }
 
 QPoint PortIndicator::lampCenter(int port, int bit) const {
@@ -248,12 +277,10 @@ SegmentDisplay::SegmentDisplay(QWidget* parent) : QWidget(parent) {
 }
 
 void SegmentDisplay::setSegments(const std::array<std::array<float, 8>, 4>& brightness) {
-    std::array<std::array<std::uint8_t, 8>, 4> glow;
+    bool changed = false;
     for (int d = 0; d < 4; ++d)
-        for (int s = 0; s < 8; ++s) glow[d][s] = static_cast<std::uint8_t>(GlowLevel(brightness[d][s]));
-    if (glow == glow_) return;
-    glow_ = glow;
-    update();
+        for (int s = 0; s < 8; ++s) changed |= SettleGlow(glow_[d][s], GlowLevel(brightness[d][s]));
+    if (changed) update();
 }
 
 void SegmentDisplay::resizeEvent(QResizeEvent*) {
@@ -307,11 +334,7 @@ DotMatrixDisplay::DotMatrixDisplay(QWidget* parent) : QWidget(parent) {
 void DotMatrixDisplay::setDots(const std::array<std::array<float, 16>, 7>& brightness) {
     bool changed = false;
     for (int r = 0; r < 7; ++r)
-        for (int c = 0; c < 16; ++c) {
-            const auto level = static_cast<std::uint8_t>(GlowLevel(brightness[r][c]));
-            changed |= level != glow_[r][c];
-            glow_[r][c] = level;
-        }
+        for (int c = 0; c < 16; ++c) changed |= SettleGlow(glow_[r][c], GlowLevel(brightness[r][c]));
     if (changed) update();
 }
 
@@ -449,13 +472,7 @@ void MotorWidget::setMotor(const MotorView& motor, Time t) {
 
 void MotorWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    FillPanel(this, p);
-    const double r = std::min(width() / 2.0, (height() - 40) / 2.0) - 8;
-    const QPointF c(width() / 2.0, 8 + r);
-    p.setPen(QPen(kDimText, 2));
-    p.setBrush(QColor(60, 64, 70));
-    p.drawEllipse(c, r, r);
+    const auto [c, r] = DrawRoundPart(this, p, QColor(60, 64, 70));
     p.save();
     p.translate(c);
     p.rotate(angle_);
@@ -553,13 +570,7 @@ void SpeakerWidget::setSpeaker(const SpeakerView& s) {
 
 void SpeakerWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    FillPanel(this, p);
-    const double r = std::min(width() / 2.0, (height() - 40) / 2.0) - 8;
-    const QPointF c(width() / 2.0, 8 + r);
-    p.setPen(QPen(kDimText, 2));
-    p.setBrush(QColor(50, 52, 56));
-    p.drawEllipse(c, r, r);
+    const auto [c, r] = DrawRoundPart(this, p, QColor(50, 52, 56));
     const double cone = speaker_.level ? r * 0.62 : r * 0.5;  // the cone out is drawn larger
     p.setBrush(speaker_.level ? QColor(120, 124, 130) : QColor(84, 88, 94));
     p.drawEllipse(c, cone, cone);

@@ -19,6 +19,9 @@ namespace board::view {
 // looks fully lit; quantising keeps a steady scan from repainting on every small change.
 inline constexpr int kGlowLevels = 32;
 int GlowLevel(float onFraction);
+// Takes a new level for a lamp on show unless it is only a step away from the shown one (the
+// jitter of a steady scan); going dark or lighting up always shows. Whether the lamp changed.
+bool SettleGlow(std::uint8_t& shown, int level);
 
 class PortIndicator : public QWidget {
 public:

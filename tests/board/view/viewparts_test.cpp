@@ -74,6 +74,21 @@ TEST(Glow, FractionOfTimeLitToLevel) {
     EXPECT_GT(GlowLevel(0.02f), 0);
 }
 
+TEST(Glow, ASteadyScanDoesNotFlicker) {
+    using board::view::SettleGlow;
+    std::uint8_t shown = 0;
+    EXPECT_TRUE(SettleGlow(shown, 1));  // lighting up always shows
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(SettleGlow(shown, 2));  // a step of jitter does not
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(SettleGlow(shown, 20));
+    EXPECT_FALSE(SettleGlow(shown, 19));
+    EXPECT_FALSE(SettleGlow(shown, 21));
+    EXPECT_TRUE(SettleGlow(shown, 22));
+    EXPECT_TRUE(SettleGlow(shown, 0));  // going dark always shows
+    EXPECT_EQ(shown, 0);
+}
+
 TEST(KeyHolds, AKeyIsDownWhileAnySourceHoldsIt) {
     using board::view::KeyHolds;
     KeyHolds holds;
