@@ -94,11 +94,11 @@ void PortIndicator::setPorts(std::uint8_t modeWord, const std::array<std::uint8_
     const bool modeChanged = modeWord != modeWord_ || modeText_.isEmpty();
     if (modeChanged) {
         const auto dir = [modeWord](int bit) { return (modeWord >> bit) & 1 ? "in" : "out"; };
-        modeText_ = QStringLiteral("mode word 0x%1   A %2   B %3   C upper %4   C lower %5")
-                        .arg(modeWord, 2, 16, QLatin1Char('0'))
-                        .arg(QLatin1String(dir(4)), QLatin1String(dir(1)), QLatin1String(dir(3)),
-                             QLatin1String(dir(0)));
-        if (modeWord & 0x64) modeText_ += QStringLiteral("   (modes 1 and 2 run as mode 0)");
+        modeText_ = QStringLiteral("mode word 0x%1").arg(modeWord, 2, 16, QLatin1Char('0'));
+        if (modeWord & 0x64) modeText_ += QStringLiteral(" (modes 1, 2 run as mode 0)");
+        modeText_ += QStringLiteral("\nA %1   B %2   C upper %3   C lower %4")
+                         .arg(QLatin1String(dir(4)), QLatin1String(dir(1)), QLatin1String(dir(3)),
+                              QLatin1String(dir(0)));
     }
     modeWord_ = modeWord;
     levels_ = levels;
@@ -119,7 +119,7 @@ void PortIndicator::paintEvent(QPaintEvent*) {
     static const QString kBits[8] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
                                      QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
                                      QStringLiteral("6"), QStringLiteral("7")};
-    static const QString kLegend = QStringLiteral("red: driven by the PPI   green: input pin");
+    static const QString kLegend = QStringLiteral("red: driven by the PPI, green: input");
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     FillPanel(this, p);
@@ -140,9 +140,9 @@ void PortIndicator::paintEvent(QPaintEvent*) {
     }
     const int textX = lampCenter(0, 0).x() + 24;
     p.setPen(kText);
-    p.drawText(QRect(textX, 20, width() - textX - 8, 18), Qt::AlignVCenter, modeText_);
+    p.drawText(QRect(textX, 18, width() - textX - 8, 44), Qt::AlignVCenter, modeText_);
     p.setPen(kDimText);
-    p.drawText(QRect(textX, 42, width() - textX - 8, 18), Qt::AlignVCenter, kLegend);
+    p.drawText(QRect(textX, 62, width() - textX - 8, 18), Qt::AlignVCenter, kLegend);
 }
 
 // ---------------------------------------------------------------------------------------------
