@@ -9,16 +9,21 @@
 #include "nullport.h"
 #include "platform.h"
 #include "traceport.h"
+#include "vcdtrace.h"
 #include "virtualport.h"
 
 namespace boardlink {
 
 OpenedBackend::~OpenedBackend() {
     tracer_.reset();
+    waveform_.reset();
     traceFile_.close();
 }
 
-PortIo& OpenedBackend::port() { return tracer_ ? static_cast<PortIo&>(*tracer_) : *backend_; }
+PortIo& OpenedBackend::port() {
+    if (waveform_) return *waveform_;
+    return tracer_ ? static_cast<PortIo&>(*tracer_) : *backend_;
+}
 
 std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::string& error) {
     auto opened = std::unique_ptr<OpenedBackend>(new OpenedBackend);
@@ -49,7 +54,14 @@ std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::stri
     } else {
         opened->backend_ = std::make_unique<NullPort>();
     }
-    if (opened->traceFile_.is_open()) {
+    const std::string traceName = options.traceFile.toLocal8Bit().toStdString();
+    if (opened->traceFile_.is_open() && IsVcdFileName(traceName)) {
+        // A waveform, and beside it the GTKWave view of it; without the view the waveform still stands.
+        std::ofstream save(GtkwaveSaveName(traceName), std::ios::out | std::ios::trunc);
+        WriteGtkwaveSave(save, QFileInfo(options.traceFile).absoluteFilePath().toLocal8Bit().toStdString());
+        opened->waveform_ =
+            std::make_unique<VcdPort>(*opened->backend_, opened->traceFile_, MonotonicNs, mapping);
+    } else if (opened->traceFile_.is_open()) {
         opened->tracer_ = std::make_unique<TracePort>(*opened->backend_, opened->traceFile_, MonotonicNs);
         if (!mapping.empty()) opened->tracer_->note(mapping);
     }

@@ -27,6 +27,7 @@ private:
     std::unique_ptr<PortIo> backend_;
     std::ofstream traceFile_;
     std::unique_ptr<TracePort> tracer_;
+    std::unique_ptr<PortIo> waveform_;  // the VCD tracer, for a trace file named *.vcd
 };
 
 // On failure gives nothing and sets error to one line naming the cause and the fix.
