@@ -21,7 +21,8 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSpe
                                 QStringLiteral("Port backend: %1.").arg(kBackends.join(QStringLiteral(", "))),
                                 QStringLiteral("backend"), QStringLiteral("virtual"));
     const QCommandLineOption trace(QStringLiteral("trace"),
-                                   QStringLiteral("Write one line per port access and sleep to <file>."),
+                                   QStringLiteral("Write one line per port access and sleep to <file>; "
+                                                  "a <file> named *.vcd gets the pins' waveforms instead."),
                                    QStringLiteral("file"));
     const QCommandLineOption lpt1Base(QStringLiteral("lpt1-base"),
                                       QStringLiteral("With --io direct: the real base of LPT1 (0x378), hex or auto."),
