@@ -274,6 +274,11 @@ void WriteGtkwaveSave(std::ostream& sink, std::string_view vcdPath) {
     sink << "[*] VANTIX-5 printer port and PPI\n";
     sink << "[dumpfile] \"" << vcdPath << "\"\n";
     sink << "[timestart] 0\n";
+    // The bus cycle's own lines under their roles on the board.
+    sink << "@800200\n-bus cycle\n@28\n";
+    sink << "+{a0 (d0)} vantix.lpt.d0\n+{a1 (d1)} vantix.lpt.d1\n";
+    sink << "+{/rd (d2)} vantix.lpt.d2\n+{/wr (d3)} vantix.lpt.d3\n";
+    sink << "@1000200\n-bus cycle\n";
     sink << "@800200\n-printer port\n@22\n";
     bus("lpt", "d");
     sink << "@28\n";

@@ -201,6 +201,7 @@ TEST(GtkwaveSave, GroupsTheWiresIntoBuses) {
     EXPECT_NE(text.find("#{vantix.ppi.pc[7:0]}"), std::string::npos);
     EXPECT_NE(text.find("#{vantix.lpt.d[7:0]}"), std::string::npos);
     EXPECT_NE(text.find("vantix.lpt.busy\n"), std::string::npos);
+    EXPECT_NE(text.find("+{/wr (d3)} vantix.lpt.d3\n"), std::string::npos);
 }
 
 }  // namespace
