@@ -9,6 +9,7 @@ packages=(
     libcap-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wine
+    qt6-multimedia-dev
     xvfb xauth xdotool
     sigrok-cli gtkwave
 )
