@@ -87,7 +87,7 @@ std::int64_t Micros(board::Time t) {
 }  // namespace
 
 VcdRecorder::VcdRecorder(std::ostream& sink, board::Time start, std::string_view comment,
-                         const board::PcPins& pins)
+                         const board::PcPins& pins, const board::Ppi8255* ppi)
     : sink_(sink),
       start_(start),
       decoder_(std::make_unique<board::Board>()),
@@ -95,9 +95,21 @@ VcdRecorder::VcdRecorder(std::ostream& sink, board::Time start, std::string_view
       boardControl_(kBoardReleased),
       status_(kStatusReleased),
       inputs_{0xFF, 0xFF, 0xFF} {
+    if (ppi) {
+        // Bring the decoder's PPI where the board's is: the mode word, then the three latches.
+        const std::uint8_t writes[4][2] = {{ControlRegister, ppi->modeWord()},
+                                           {PortA, ppi->latch(board::Ppi8255::A)},
+                                           {PortB, ppi->latch(board::Ppi8255::B)},
+                                           {PortC, ppi->latch(board::Ppi8255::C)}};
+        for (const auto& [address, value] : writes) {
+            const auto data = static_cast<std::uint8_t>((value & 0xF0) | kReadStrobePin | address);
+            const auto low = static_cast<std::uint8_t>(value & 0x0F);
+            decoder_->drive({data, low}, start);
+            decoder_->drive({static_cast<std::uint8_t>(data | kWriteStrobePin), low}, start);
+        }
+    }
     decoder_->drive(pc_, start);
-    shown_.data = pc_.data;
-    shown_.control = pc_.control;
+    shown_ = current();
     sink_ << "$version vantix VCD trace $end\n";
     if (!comment.empty()) sink_ << "$comment " << comment << " $end\n";
     sink_ << "$timescale 1us $end\n$scope module vantix $end\n$scope module lpt $end\n";
@@ -174,7 +186,7 @@ void VcdRecorder::learnInputs(std::uint8_t nibbles) {
     inputs_[address] = static_cast<std::uint8_t>((inputs_[address] & ~mask) | ((low | high) & mask));
 }
 
-void VcdRecorder::record(board::Time t) {
+VcdLevels VcdRecorder::current() const {
     VcdLevels now;
     now.data = pc_.data;
     now.control = pc_.control & boardControl_;
@@ -185,6 +197,11 @@ void VcdRecorder::record(board::Time t) {
         const std::uint8_t driven = ppi.outputMask(port);
         now.ppi[p] = static_cast<std::uint8_t>((ppi.latch(port) & driven) | (inputs_[p] & ~driven));
     }
+    return now;
+}
+
+void VcdRecorder::record(board::Time t) {
+    const VcdLevels now = current();
     if (now == shown_) return;
     // Each change keeps a microsecond of its own, even when the accesses came faster.
     lastUs_ = std::max(Micros(t - start_), lastUs_ + 1);

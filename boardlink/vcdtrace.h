@@ -27,7 +27,8 @@
 
 namespace board {
 class Board;
-}
+class Ppi8255;
+}  // namespace board
 
 namespace boardlink {
 
@@ -44,10 +45,11 @@ struct VcdLevels {
 // tracer sees, or what the board process receives from any number of programs.
 class VcdRecorder {
 public:
-    // Writes the header and every wire's level at #0: the PC's pins as given, the board's released.
-    // start is the time #0 stands for; the comment, if any, goes into the header.
+    // Writes the header and every wire's level at #0: the PC's pins as given, the board's released,
+    // the PPI as given (a recording that starts on a running board) or at power-on. start is the
+    // time #0 stands for; the comment, if any, goes into the header.
     VcdRecorder(std::ostream& sink, board::Time start, std::string_view comment = {},
-                const board::PcPins& pins = {});
+                const board::PcPins& pins = {}, const board::Ppi8255* ppi = nullptr);
     ~VcdRecorder();
     VcdRecorder(const VcdRecorder&) = delete;
     VcdRecorder& operator=(const VcdRecorder&) = delete;
@@ -71,6 +73,7 @@ private:
     bool reading() const;
     // What the PC read during a read cycle tells the levels of the selected port's input bits.
     void learnInputs(std::uint8_t nibbles);
+    VcdLevels current() const;
     void record(board::Time t);
 
     std::ostream& sink_;

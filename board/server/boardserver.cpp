@@ -167,10 +167,10 @@ bool BoardServer::readProgram(Client& c) {
                     replies += boardlink::wire::EncodeWelcome();
                     break;
                 case boardlink::wire::Type::Drive:
-                    hosted_.board.drive({m.data, m.control}, Time(m.time));
+                    hosted_.drive({m.data, m.control}, Time(m.time));
                     break;
                 case boardlink::wire::Type::Sense: {
-                    const BoardPins pins = hosted_.board.sense(Time(m.time));
+                    const BoardPins pins = hosted_.sense(Time(m.time));
                     replies += boardlink::wire::EncodePins(pins.control, pins.status);
                     break;
                 }

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "vcdtrace.h"
 
 namespace board::server {
 
@@ -23,7 +26,8 @@ const char* kHelp =
     "reset\n"
     "state\n"
     "warnings\n"
-    "clear-warnings\n";
+    "clear-warnings\n"
+    "record </full/path.vcd>|stop\n";
 
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
@@ -185,6 +189,44 @@ void HostedBoard::reset(Time t) {
     board.select(plugged, t);
 }
 
+struct HostedBoard::Recording {
+    std::ofstream file;
+    std::unique_ptr<boardlink::VcdRecorder> recorder;
+};
+
+void HostedBoard::drive(const PcPins& pins, Time t) {
+    board.drive(pins, t);
+    if (recording) recording->recorder->drive(pins, t);
+}
+
+BoardPins HostedBoard::sense(Time t) {
+    const BoardPins pins = board.sense(t);
+    if (recording) recording->recorder->sense(pins, t);
+    return pins;
+}
+
+std::string HostedBoard::startRecording(const std::string& path, Time t) {
+    // The board process writes it, from its own working directory: a relative name would surprise.
+    if (path.empty() || path[0] != '/') return "give the recording's full path";
+    if (!boardlink::IsVcdFileName(path)) return "a recording is a .vcd file";
+    stopRecording(t);
+    auto r = std::make_shared<Recording>();
+    r->file.open(path, std::ios::out | std::ios::trunc);
+    if (!r->file) return "cannot write '" + path + "'";
+    std::ofstream save(boardlink::GtkwaveSaveName(path), std::ios::out | std::ios::trunc);
+    boardlink::WriteGtkwaveSave(save, path);
+    r->recorder = std::make_unique<boardlink::VcdRecorder>(r->file, t, "recorded by vantix-board", PcPins{},
+                                                           &board.ppi());
+    recording = std::move(r);
+    return {};
+}
+
+void HostedBoard::stopRecording(Time t) {
+    if (!recording) return;
+    recording->recorder->finish(t);
+    recording.reset();
+}
+
 std::string ControlName(ModuleKind kind) {
     for (std::string_view program :
          {"led", "ssrac", "relay", "dac", "segment", "dotled", "lcd", "dipsw", "dcin", "scankey", "adc0832",
@@ -231,6 +273,14 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
         if (!kind) return error("no module '" + std::string(w[1].substr(0, 32)) + "'; see help");
         hosted.chooseModule(*kind, now);
         return "ok\n";
+    }
+    if (command == "record" && n == 2) {
+        if (w[1] == "stop") {
+            hosted.stopRecording(now);
+            return "ok\n";
+        }
+        const std::string why = hosted.startRecording(std::string(w[1]), now);
+        return why.empty() ? "ok\n" : error(why);
     }
     if (n == 1) {
         if (command == "reset") {

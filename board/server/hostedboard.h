@@ -10,7 +10,9 @@
 //   module auto|<program>      module by program name (led, lcd, dipsw, ... as in led-demo), or follow
 //   programs reset                      power cycle       state     every module's state    warnings   the
 //   warnings clear-warnings             help
+//   record </full/path.vcd>|stop        a waveform of everything the board receives
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,16 @@ struct HostedBoard {
     void chooseModule(std::optional<ModuleKind> kind, Time t);
     // Power cycle; the module stays as chosen (or as the last program's).
     void reset(Time t);
+
+    // The programs' side of the cable, into the recording too while one runs.
+    void drive(const PcPins& pins, Time t);
+    BoardPins sense(Time t);
+    // Records a VCD of everything the board receives, from any number of programs, with a GTKWave
+    // save file beside it; a running recording ends first. Gives why not, or nothing.
+    std::string startRecording(const std::string& path, Time t);
+    void stopRecording(Time t);
+    struct Recording;
+    std::shared_ptr<Recording> recording;
 };
 
 // The short name of a module in the control protocol: the program's name without "-demo".

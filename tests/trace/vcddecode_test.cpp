@@ -19,6 +19,10 @@
 
 namespace {
 
+// Twelve clocks a conversation: start, SGL/DIF, ODD/SIGN, then nine data clocks.
+const QString kAdcSpi =
+    QStringLiteral("spi:cs=pc3:cs_polarity=active-low:clk=pc2:mosi=pc0:miso=pc4:wordsize=12");
+
 // The annotations of one decoder, one per line as sigrok-cli prints them ("spi-1: 0A5").
 struct Decoded {
     int exitCode = -1;
@@ -36,7 +40,7 @@ protected:
 
     template <class Form>
     std::unique_ptr<Form> open(board::ModuleKind kind, const QString& delay) {
-        board.select(kind, port.now());
+        plug(kind);
         auto form = boardlink::DemoForm::Create<Form>();
         form->Timer1()->stop();  // the test hands out the ticks
         form->show();
@@ -80,11 +84,9 @@ TEST_F(VcdDecode, AdcConversationThroughSpiGivesTheKnobs) {
     board.setKnob(0, 5.0 * ch0 / 255);
     board.setKnob(1, 5.0 * ch1 / 255);
     form->Timer1Timer();
-    // Twelve clocks a conversation: start, SGL/DIF, ODD/SIGN, then nine data clocks. The program reads
-    // DO after each falling edge, so a rising edge samples the bit read just before: the low byte.
-    const Decoded d =
-        decode(QStringLiteral("spi:cs=pc3:cs_polarity=active-low:clk=pc2:mosi=pc0:miso=pc4:wordsize=12"),
-               QStringLiteral("spi=miso-data"));
+    // The program reads DO after each falling edge, so a rising edge samples the bit read just
+    // before: the word's low byte.
+    const Decoded d = decode(kAdcSpi, QStringLiteral("spi=miso-data"));
     ASSERT_EQ(d.exitCode, 0) << d.errors.toStdString();
     ASSERT_EQ(d.values.size(), 2) << d.values.join(' ').toStdString();
     EXPECT_EQ(d.values[0].toInt(nullptr, 16) & 0xFF, ch0);
@@ -95,9 +97,7 @@ TEST_F(VcdDecode, AdcRequestThroughSpiSelectsTheChannel) {
     record();
     auto form = open<inputs::adc0832::TFormAdc0832>(board::ModuleKind::Adc, QStringLiteral("00"));
     form->Timer1Timer();
-    const Decoded d =
-        decode(QStringLiteral("spi:cs=pc3:cs_polarity=active-low:clk=pc2:mosi=pc0:miso=pc4:wordsize=12"),
-               QStringLiteral("spi=mosi-data"));
+    const Decoded d = decode(kAdcSpi, QStringLiteral("spi=mosi-data"));
     ASSERT_EQ(d.exitCode, 0) << d.errors.toStdString();
     // Start bit, single-ended, ODD = channel; DI is left where the request put it for the data clocks.
     ASSERT_EQ(d.values.size(), 2) << d.values.join(' ').toStdString();
