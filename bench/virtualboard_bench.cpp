@@ -1,6 +1,6 @@
 // What a bus cycle costs on the virtual backend, against a board served on its own thread over
-// the real local socket: a write cycle at Delay 0 (pipelined, no round trip) and a read cycle
-// (two round trips: control and status).
+// the real local socket: a write cycle at Delay 0 (pipelined and gathered, no round trip), a read
+// cycle (two round trips: control and status) and one round trip alone.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -69,6 +69,14 @@ void ReadCycle(benchmark::State& state) {
     }
 }
 BENCHMARK(ReadCycle)->Unit(benchmark::kMicrosecond);
+
+// One socket round trip, the unit a read cycle is counted in: a read of the status register.
+void StatusRoundTrip(benchmark::State& state) {
+    BenchBoard board;
+    if (!board.error().empty()) state.SkipWithError(board.error().c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(boardlink::CurrentPortIo().in(boardlink::Lpt1Address + 1));
+}
+BENCHMARK(StatusRoundTrip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,9 +4,28 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace boardlink {
+
+namespace {
+
+// The kernel wakes a sleeper some tens of microseconds after its deadline, and that lateness
+// would add up cycle after cycle. So the sleep ends this much early and the rest is spent
+// watching the clock. The lead follows the wake-ups seen: it grows at once when one came late
+// and shrinks slowly while they are early, within these bounds.
+constexpr std::int64_t kMinLeadNs = 20'000;
+constexpr std::int64_t kMaxLeadNs = 250'000;
+thread_local std::int64_t t_leadNs = 100'000;
+
+std::int64_t toNs(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+timespec fromNs(std::int64_t ns) {
+    return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+}
+
+}  // namespace
 
 void TightenTimerSlack() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
@@ -15,23 +34,25 @@ void PlatformSleep(std::uint32_t ms) {
         sched_yield();
         return;
     }
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / 1000;
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1'000'000L;
-    if (deadline.tv_nsec >= 1'000'000'000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1'000'000'000L;
-    }
+    const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(ms) * 1'000'000LL;
+    const std::int64_t wakeAt = deadline - std::min<std::int64_t>(t_leadNs, static_cast<std::int64_t>(ms) * 500'000);
+    const timespec wake = fromNs(wakeAt);
     // A signal wakes the sleeper early; the absolute deadline lets it go back to sleep for the rest.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
     }
+    std::int64_t now = MonotonicNs();
+    const std::int64_t late = now - deadline;
+    if (late > 0)
+        t_leadNs = std::min<std::int64_t>(kMaxLeadNs, t_leadNs + late / 2 + kMinLeadNs);
+    else
+        t_leadNs = std::max<std::int64_t>(kMinLeadNs, t_leadNs - t_leadNs / 32);
+    while (now < deadline) now = MonotonicNs();
 }
 
 std::int64_t MonotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+    return toNs(now);
 }
 
 }  // namespace boardlink

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +25,8 @@ namespace {
 constexpr std::uint16_t kBases[2] = {Lpt1Address, Lpt2Address};
 constexpr auto kBoardStartWait = std::chrono::seconds(5);
 constexpr auto kBoardStartPoll = std::chrono::milliseconds(20);
+// Pipelined writes wait in the buffer up to this many bytes (a few hundred drives).
+constexpr std::size_t kSendBufferBytes = 4096;
 }  // namespace
 
 // One program's side of the cable to a board process.
@@ -30,7 +34,10 @@ class BoardConnection : public board::CableEnd {
 public:
     BoardConnection(const VirtualPort::Settings& settings, std::uint16_t base)
         : settings_(settings), base_(base) {}
-    ~BoardConnection() override { disconnect(); }
+    ~BoardConnection() override {
+        flush();
+        disconnect();
+    }
 
     bool connected() const { return fd_ >= 0; }
 
@@ -53,22 +60,34 @@ public:
         return true;
     }
 
+    // A drive waits in the buffer with its own timestamp, so the board sees the same timing; the
+    // buffer goes out when it fills, with a sense, or at flush().
     void drive(const board::PcPins& pins, board::Time t) override {
         if (!ready()) return;
-        std::string message;
-        wire::AppendDrive(message, t.count(), pins.data, pins.control);
-        send(message);
+        wire::AppendDrive(pending_, t.count(), pins.data, pins.control);
+        if (pending_.size() >= kSendBufferBytes) flush();
     }
 
     board::BoardPins sense(board::Time t) override {
         char reply[wire::kPinsSize];
-        if (!ready() || !send(wire::EncodeSense(t.count())) || !receive(reply, sizeof reply)) return {};
+        if (!ready()) return {};
+        pending_ += wire::EncodeSense(t.count());  // one send carries the waiting drives too
+        if (!flush() || !receive(reply, sizeof reply)) return {};
         if (reply[0] != static_cast<char>(wire::Type::Pins)) {
             lose();
             return {};
         }
         return {static_cast<std::uint8_t>(reply[1]), static_cast<std::uint8_t>(reply[2])};
     }
+
+    // Sends the waiting drives; false when the board went away.
+    bool flush() {
+        if (pending_.empty()) return true;
+        const bool sent = send(pending_);
+        pending_.clear();
+        return sent;
+    }
+    bool hasPending() const { return !pending_.empty(); }
 
     // Says once per outage that the board cannot be reached.
     void warnUnreachable() {
@@ -126,6 +145,7 @@ private:
     void disconnect() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
+        pending_.clear();
     }
 
     const VirtualPort::Settings& settings_;
@@ -133,6 +153,7 @@ private:
     int fd_ = -1;
     bool lost_ = false;               // the outage has been reported
     std::int64_t nextAttemptNs_ = 0;  // no attempt before this monotonic time
+    std::string pending_;             // drives (and a sense) not sent yet
 };
 
 // A printer port on the PC side with its cable to one board.
@@ -147,7 +168,9 @@ VirtualPort::VirtualPort(Settings settings) : settings_(std::move(settings)) {
     for (int i = 0; i < 2; ++i) printers_[i] = std::make_unique<Printer>(settings_, kBases[i]);
 }
 
-VirtualPort::~VirtualPort() = default;
+VirtualPort::~VirtualPort() {
+    QObject::disconnect(idleHook_);
+}
 
 VirtualPort::Printer* VirtualPort::printerAt(std::uint16_t base) const {
     for (int i = 0; i < 2; ++i)
@@ -166,16 +189,39 @@ bool VirtualPort::connected(std::uint16_t base) const {
 }
 
 void VirtualPort::out(std::uint16_t port, std::uint8_t value) {
-    if (Printer* p = printerAt(port & ~0x3u)) p->port.write(port & 0x3, value, board::Time(MonotonicNs()));
+    Printer* p = printerAt(port & ~0x3u);
+    if (!p) return;
+    const bool wasEmpty = !p->link.hasPending();
+    p->port.write(port & 0x3, value, board::Time(MonotonicNs()));
+    if (wasEmpty && p->link.hasPending() && !idleHook_) hookIdle();
+}
+
+void VirtualPort::flush() {
+    for (auto& p : printers_) p->link.flush();
+}
+
+void VirtualPort::hookIdle() {
+    // The event loop of the thread that writes: before it waits for events, the writes go out,
+    // so a program that wrote and went idle leaves nothing unsent.
+    if (!QCoreApplication::instance()) return;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        idleHook_ =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { flush(); });
 }
 
 std::uint8_t VirtualPort::in(std::uint16_t port) {
     Printer* p = printerAt(port & ~0x3u);
+    const unsigned offset = port & 0x3;
     // Not a printer port's register: an empty bus.
-    return p ? p->port.read(port & 0x3, board::Time(MonotonicNs())) : 0xFF;
+    if (!p || offset > board::kControlRegister) return 0xFF;
+    // The data register reads back the PC's own latch: no need to ask the board.
+    if (offset == board::kDataRegister) return p->port.pins().data;
+    return p->port.read(offset, board::Time(MonotonicNs()));
 }
 
 void VirtualPort::sleep(std::uint32_t ms) {
+    // A short yield keeps the pipeline filling; a real wait lets the board catch up first.
+    if (ms > 0) flush();
     PlatformSleep(ms);
 }
 

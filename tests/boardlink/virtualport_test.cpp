@@ -5,12 +5,18 @@
 #include "virtualport.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boardprotocol.h"
@@ -270,6 +276,146 @@ TEST_F(VirtualBoardTest, BoardGoneThenBackIsReachedAgain) {
     EXPECT_EQ(snapshot(again).leds, 0x04);
     EXPECT_EQ(told.find("no virtual board"), told.rfind("no virtual board")) << told;  // warned once
     EXPECT_NE(told.find("is back"), std::string::npos) << told;
+}
+
+// A board that only records what reaches it: it welcomes one program, then the test looks at
+// the bytes already in its socket, without waiting, to see exactly what has been sent so far.
+class RecordingBoard {
+public:
+    explicit RecordingBoard(const std::string& dir) {
+        std::string error;
+        listener_ = boardlink::ListenLocal(boardlink::BoardSocketPath(dir, boardlink::Lpt1Address), error);
+        EXPECT_GE(listener_, 0) << error;
+        greeter_ = std::thread([this] {
+            pollfd waiting{listener_, POLLIN, 0};  // the listener does not block
+            ::poll(&waiting, 1, 5000);
+            peer_ = ::accept(listener_, nullptr, nullptr);
+            boardlink::SetSocketTimeouts(peer_, 2000);
+            char hello[2 + 1 + wire::kMaxNameLength];
+            const ssize_t n = ::recv(peer_, hello, sizeof hello, 0);
+            if (n > 0) bytes_.append(hello, static_cast<std::size_t>(n));
+            const std::string welcome = wire::EncodeWelcome();
+            ::send(peer_, welcome.data(), welcome.size(), MSG_NOSIGNAL);
+        });
+    }
+    ~RecordingBoard() {
+        if (greeter_.joinable()) greeter_.join();
+        if (peer_ >= 0) ::close(peer_);
+        if (listener_ >= 0) ::close(listener_);
+    }
+    // Once the program is connected.
+    void greeted() { greeter_.join(); }
+    int socket() const { return peer_; }
+
+    // The drives that have arrived so far.
+    std::vector<wire::Message> drives() {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::recv(peer_, chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
+            bytes_.append(chunk, static_cast<std::size_t>(n));
+        Result last;
+        std::vector<wire::Message> drives;
+        for (const auto& m : DecodeAll(bytes_, false, last))
+            if (m.type == wire::Type::Drive) drives.push_back(m);
+        EXPECT_NE(last, Result::Malformed);
+        return drives;
+    }
+
+private:
+    int listener_ = -1;
+    int peer_ = -1;
+    std::thread greeter_;
+    std::string bytes_;
+};
+
+// One write cycle at Delay 0 changes the pins four times: select, value, levels, strobe down, up.
+void OneWriteCycle() {
+    boardlink::PortAddress = boardlink::Lpt1Address;
+    boardlink::DelayTime = 0;
+    boardlink::BuildLevelTable();
+    boardlink::WritePort(0xA5, boardlink::PortA);
+}
+
+// Writes are gathered and go out together; each must arrive, in order, with the time it was made.
+TEST(VirtualPortBuffer, WritesWaitForASendPointAndKeepTheirOwnTimes) {
+    const struct {
+        const char* what;
+        std::function<void(std::unique_ptr<VirtualPort>&)> release;
+    } cases[] = {
+        {"a sleep of 1 ms", [](auto& p) { p->sleep(1); }},
+        {"an explicit flush", [](auto& p) { p->flush(); }},
+        {"the port closing", [](auto& p) { p.reset(); }},
+    };
+    for (const auto& c : cases) {
+        testsupport::PrivateDir dir;
+        RecordingBoard board(dir.path);
+        auto port = std::make_unique<VirtualPort>(VirtualPort::Settings{dir.path, "led-demo", 0ms, 2000ms});
+        ASSERT_TRUE(port->connect(boardlink::Lpt1Address)) << c.what;
+        board.greeted();
+        boardlink::SetPortIo(port.get());
+        const std::int64_t before = boardlink::MonotonicNs();
+        OneWriteCycle();
+        const std::int64_t after = boardlink::MonotonicNs();
+        port->sleep(0);  // only a yield
+        EXPECT_TRUE(board.drives().empty()) << c.what << ": sent before it had to be";
+
+        c.release(port);
+        const auto drives = board.drives();
+        ASSERT_EQ(drives.size(), 5u) << c.what;
+        const std::uint8_t data[] = {0x0C, 0xAC, 0xAC, 0xA4, 0xAC};
+        for (std::size_t i = 0; i < drives.size(); ++i) {
+            EXPECT_EQ(drives[i].data, data[i]) << c.what << " drive " << i;
+            EXPECT_GE(drives[i].time, i ? drives[i - 1].time : before) << c.what << " drive " << i;
+            EXPECT_LE(drives[i].time, after) << c.what << " drive " << i;
+        }
+        boardlink::SetPortIo(nullptr);
+    }
+}
+
+// A timer-driven program writes and then waits in its event loop: the writes must not wait for
+// the next tick.
+TEST(VirtualPortBuffer, WritesThenAnIdleEventLoopReachTheBoard) {
+    testsupport::PrivateDir dir;
+    RecordingBoard board(dir.path);
+    VirtualPort port({dir.path, "led-demo", 0ms, 2000ms});
+    ASSERT_TRUE(port.connect(boardlink::Lpt1Address));
+    board.greeted();
+    boardlink::SetPortIo(&port);
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [] { OneWriteCycle(); });
+    // Only the loop going idle can send them: nothing else touches the port.
+    QSocketNotifier arrived(board.socket(), QSocketNotifier::Read);
+    QObject::connect(&arrived, &QSocketNotifier::activated, &loop, [&] { loop.quit(); });
+    QTimer::singleShot(5000, &loop, [&] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), 0) << "the writes never reached the board";
+    EXPECT_EQ(board.drives().size(), 5u);
+    boardlink::SetPortIo(nullptr);
+}
+
+TEST_F(VirtualBoardTest, AFullBufferGoesOutOnItsOwnInOrder) {
+    testsupport::PrivateDir other;
+    RecordingBoard recorder(other.path);
+    VirtualPort port({other.path, "led-demo", 0ms, 2000ms});
+    ASSERT_TRUE(port.connect(boardlink::Lpt1Address));
+    recorder.greeted();
+    boardlink::SetPortIo(&port);
+    // Several times the write cycles the buffer holds, with no sleep and no read between them.
+    std::size_t sent = 0;
+    for (unsigned i = 0; i < 300; ++i) {
+        boardlink::WritePort(i & 0xFF, boardlink::PortA);
+        sent = std::max(sent, recorder.drives().size());
+    }
+    EXPECT_GT(sent, 0u);        // it went out on its own
+    EXPECT_LT(sent, 5 * 300u);  // and the rest still waits
+    boardlink::SetPortIo(nullptr);
+
+    // Against the real board: every value lands, the last one last.
+    VirtualPort real(settings("led-demo"));
+    boardlink::SetPortIo(&real);
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+    for (unsigned i = 0; i <= 2000; ++i) boardlink::WritePort(i & 0xFF, boardlink::PortA);
+    status(real);
+    EXPECT_EQ(snapshot(lpt1).leds, 2000 & 0xFF);
 }
 
 TEST_F(VirtualBoardTest, SocketsAndTheirDirectoryArePrivate) {
