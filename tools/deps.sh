@@ -12,6 +12,8 @@ packages=(
     qt6-multimedia-dev
     xvfb xauth xdotool
     sigrok-cli gtkwave
+    clang libclang-rt-14-dev
+    x11-utils
 )
 
 missing=()

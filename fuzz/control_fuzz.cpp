@@ -1,0 +1,51 @@
+// The control protocol: any lines, one after another on one board. Every answer ends in "ok" or is
+// one "error <why>" line, and a command answered with an error leaves the board as it was.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "hostedboard.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool answered(const std::string& answer, bool& error) {
+    if (answer.empty() || answer.back() != '\n') return false;
+    const std::size_t lastStart = answer.find_last_of('\n', answer.size() - 2);
+    const std::string_view last =
+        std::string_view(answer).substr(lastStart == std::string::npos ? 0 : lastStart + 1);
+    error = last.starts_with("error ");
+    if (error) return lastStart == std::string::npos;  // an error is the whole answer
+    return last == "ok\n";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    board::server::HostedBoard hosted;
+    board::Time now = 1ms;
+    std::string state = board::server::RunControlCommand("state", hosted, now);
+    std::size_t start = 0;
+    for (int lines = 0; start <= input.size() && lines < 64; ++lines) {
+        std::size_t end = input.find('\n', start);
+        if (end == std::string_view::npos) end = input.size();
+        const std::string_view line = input.substr(start, end - start);
+        start = end + 1;
+        // A recording writes the file the command names: only a full path does, so keep paths out.
+        if (line.find('/') != std::string_view::npos) continue;
+
+        const std::string answer = board::server::RunControlCommand(line, hosted, now);
+        bool error = false;
+        if (!answered(answer, error)) std::abort();
+        std::string after = board::server::RunControlCommand("state", hosted, now);
+        if (error && after != state) std::abort();
+        state = std::move(after);
+        now += 1ms;
+    }
+    return 0;
+}
