@@ -253,8 +253,9 @@ Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return child;
 }
 
-// The sum of the sleeps in a trace file ("<us> sleep N" lines), in ms.
-double TracedSleepMs(const std::string& path) {
+// The sum of the sleeps in a trace file ("<us> sleep N" lines) that began before a time (ms from
+// the trace's start), in ms.
+double TracedSleepMs(const std::string& path, double beforeMs) {
     std::ifstream in(path);
     std::string line;
     double total = 0;
@@ -262,7 +263,8 @@ double TracedSleepMs(const std::string& path) {
         std::istringstream fields(line);
         std::string us, what;
         double ms = 0;
-        if (fields >> us >> what >> ms && what == "sleep") total += ms;
+        if (fields >> us >> what >> ms && what == "sleep" && std::atof(us.c_str()) / 1000 < beforeMs)
+            total += ms;
     }
     return total;
 }
@@ -317,8 +319,10 @@ int Start(const std::string& binDir) {
             continue;
         }
         // One traced run tells the sleeps the program's start-up is meant to make.
-        StartOnce(program, {"--trace", pattern});
-        const double sleeps = TracedSleepMs(pattern);
+        // Its trace starts a little after the process does, so what began after the window showed
+        // is left out; timer ticks before that count, as the program makes them.
+        const StartFigure traced = StartOnce(program, {"--trace", pattern});
+        const double sleeps = TracedSleepMs(pattern, traced.ms);
         std::vector<double> times;
         long rss = 0;
         for (int run = 0; run < (g_short ? 1 : 5); ++run) {
@@ -400,14 +404,24 @@ int BoardCpu(const std::string& binDir, int argc, char** argv) {
         const double wall = (boardlink::MonotonicNs() - w0) / 1e9;
         const double percent = 100.0 * (t1 - t0) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
         std::printf("# the board window's CPU while dotled-demo scans\n");
-        std::printf("board window CPU (%s): %.1f %% of one core over %.1f s\n", platform.c_str(), percent,
-                    wall);
+        std::printf("board window CPU (%s): %.1f %% of one core over %.1f s, dotled-demo %s\n",
+                    platform.c_str(), percent, wall,
+                    port.connected(boardlink::Lpt1Address) ? "connected throughout" : "lost the board");
         form.reset();
         boardlink::SetPortIo(nullptr);
     }
+    // The board ends on SIGTERM as on closing its window; one that hangs is killed.
     ::kill(child.pid, SIGTERM);
     int status = 0;
-    ::waitpid(child.pid, &status, 0);
+    const std::int64_t patience = boardlink::MonotonicNs() + 3'000'000'000LL;
+    while (::waitpid(child.pid, &status, WNOHANG) == 0) {
+        if (boardlink::MonotonicNs() > patience) {
+            ::kill(child.pid, SIGKILL);
+            ::waitpid(child.pid, &status, 0);
+            break;
+        }
+        boardlink::PlatformSleep(10);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(runtime, ignored);
     return code;

@@ -8,6 +8,8 @@
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
+#include <QWindow>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -67,6 +69,26 @@ void applyClassicLook(QApplication& app) {
     app.setFont(font);
 }
 
+// For start-up measurements (VANTIX_EXIT_WHEN_SHOWN=1): once the window is exposed, one line
+// "shown <monotonic ns>" on stderr, and the program ends.
+class ShownReporter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && window && window->isExposed() && !told_) {
+            told_ = true;
+            std::fprintf(stderr, "shown %lld\n", static_cast<long long>(MonotonicNs()));
+            std::fflush(stderr);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    bool told_ = false;
+};
+
 }  // namespace
 
 void QuitOnTerminationSignals(QCoreApplication& app) { quitOnTerminationSignals(app); }
@@ -89,6 +111,10 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
     {
         std::unique_ptr<DemoForm> form = program.createForm();
         form->centreOnScreen();
+        if (qEnvironmentVariableIntValue("VANTIX_EXIT_WHEN_SHOWN") == 1) {
+            form->winId();  // the native window exists, so its expose can be seen
+            form->windowHandle()->installEventFilter(new ShownReporter(&app));
+        }
         form->show();
         code = QApplication::exec();
     }
