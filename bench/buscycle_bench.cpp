@@ -37,12 +37,39 @@ public:
     ~OnBus() { boardlink::SetPortIo(nullptr); }
 };
 
-void WriteCycles(benchmark::State& state) {
+// The backends, each with whatever it needs beside it.
+struct None {
+    boardlink::NullPort port;
+    std::string error;
+};
+
+struct InProcess {
+    InProcess() { port.attach(boardlink::Lpt1Address, &board); }
+    board::Board board;
+    board::InProcessPort port;
+    std::string error;
+};
+
+struct DirectStubbed {
+    NoOpSystemPorts system;
+    boardlink::DirectPort port{system, {boardlink::Lpt1Address, boardlink::Lpt2Address}};
+    std::string error = port.open();
+};
+
+template <class Backend>
+void WriteCycle(benchmark::State& state) {
+    Backend backend;
+    if (!backend.error.empty()) state.SkipWithError(backend.error.c_str());
+    OnBus bus(backend.port);
     unsigned value = 0;
     for (auto _ : state) boardlink::WritePort(value++, boardlink::PortA);
 }
 
-void ReadCycles(benchmark::State& state) {
+template <class Backend>
+void ReadCycle(benchmark::State& state) {
+    Backend backend;
+    if (!backend.error.empty()) state.SkipWithError(backend.error.c_str());
+    OnBus bus(backend.port);
     std::uint8_t value = 0;
     for (auto _ : state) {
         boardlink::ReadPort(boardlink::PortC, value);
@@ -50,53 +77,12 @@ void ReadCycles(benchmark::State& state) {
     }
 }
 
-void NoneWriteCycle(benchmark::State& state) {
-    boardlink::NullPort port;
-    OnBus bus(port);
-    WriteCycles(state);
-}
-void NoneReadCycle(benchmark::State& state) {
-    boardlink::NullPort port;
-    OnBus bus(port);
-    ReadCycles(state);
-}
-
-void InProcessWriteCycle(benchmark::State& state) {
-    board::Board board;
-    board::InProcessPort port;
-    port.attach(boardlink::Lpt1Address, &board);
-    OnBus bus(port);
-    WriteCycles(state);
-}
-void InProcessReadCycle(benchmark::State& state) {
-    board::Board board;
-    board::InProcessPort port;
-    port.attach(boardlink::Lpt1Address, &board);
-    OnBus bus(port);
-    ReadCycles(state);
-}
-
-void DirectStubbedWriteCycle(benchmark::State& state) {
-    NoOpSystemPorts system;
-    boardlink::DirectPort port(system, {boardlink::Lpt1Address, boardlink::Lpt2Address});
-    if (const std::string error = port.open(); !error.empty()) state.SkipWithError(error.c_str());
-    OnBus bus(port);
-    WriteCycles(state);
-}
-void DirectStubbedReadCycle(benchmark::State& state) {
-    NoOpSystemPorts system;
-    boardlink::DirectPort port(system, {boardlink::Lpt1Address, boardlink::Lpt2Address});
-    if (const std::string error = port.open(); !error.empty()) state.SkipWithError(error.c_str());
-    OnBus bus(port);
-    ReadCycles(state);
-}
-
-BENCHMARK(NoneWriteCycle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(NoneReadCycle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(InProcessWriteCycle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(InProcessReadCycle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DirectStubbedWriteCycle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DirectStubbedReadCycle)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(WriteCycle, None)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(ReadCycle, None)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(WriteCycle, InProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(ReadCycle, InProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(WriteCycle, DirectStubbed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(ReadCycle, DirectStubbed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -278,15 +278,17 @@ TEST_F(VirtualBoardTest, BoardGoneThenBackIsReachedAgain) {
     EXPECT_NE(told.find("is back"), std::string::npos) << told;
 }
 
-// A board that only records what reaches it: it welcomes one program, then the test looks at
-// the bytes already in its socket, without waiting, to see exactly what has been sent so far.
+// A board that only records what reaches it, with a program's port connected to it and set as
+// the bus's seam. The test looks at the bytes already in the board's socket, without waiting, to
+// see exactly what has been sent so far.
 class RecordingBoard {
 public:
-    explicit RecordingBoard(const std::string& dir) {
+    RecordingBoard() {
         std::string error;
-        listener_ = boardlink::ListenLocal(boardlink::BoardSocketPath(dir, boardlink::Lpt1Address), error);
+        listener_ =
+            boardlink::ListenLocal(boardlink::BoardSocketPath(dir_.path, boardlink::Lpt1Address), error);
         EXPECT_GE(listener_, 0) << error;
-        greeter_ = std::thread([this] {
+        std::thread greeter([this] {
             pollfd waiting{listener_, POLLIN, 0};  // the listener does not block
             ::poll(&waiting, 1, 5000);
             peer_ = ::accept(listener_, nullptr, nullptr);
@@ -297,14 +299,18 @@ public:
             const std::string welcome = wire::EncodeWelcome();
             ::send(peer_, welcome.data(), welcome.size(), MSG_NOSIGNAL);
         });
+        port = std::make_unique<VirtualPort>(VirtualPort::Settings{dir_.path, "led-demo", 0ms, 2000ms});
+        const bool connected = port->connect(boardlink::Lpt1Address);
+        greeter.join();
+        EXPECT_TRUE(connected);
+        boardlink::SetPortIo(port.get());
     }
     ~RecordingBoard() {
-        if (greeter_.joinable()) greeter_.join();
+        boardlink::SetPortIo(nullptr);
+        port.reset();
         if (peer_ >= 0) ::close(peer_);
         if (listener_ >= 0) ::close(listener_);
     }
-    // Once the program is connected.
-    void greeted() { greeter_.join(); }
     int socket() const { return peer_; }
 
     // The drives that have arrived so far.
@@ -321,10 +327,12 @@ public:
         return drives;
     }
 
+    std::unique_ptr<VirtualPort> port;
+
 private:
+    testsupport::PrivateDir dir_;
     int listener_ = -1;
     int peer_ = -1;
-    std::thread greeter_;
     std::string bytes_;
 };
 
@@ -347,19 +355,14 @@ TEST(VirtualPortBuffer, WritesWaitForASendPointAndKeepTheirOwnTimes) {
         {"the port closing", [](auto& p) { p.reset(); }},
     };
     for (const auto& c : cases) {
-        testsupport::PrivateDir dir;
-        RecordingBoard board(dir.path);
-        auto port = std::make_unique<VirtualPort>(VirtualPort::Settings{dir.path, "led-demo", 0ms, 2000ms});
-        ASSERT_TRUE(port->connect(boardlink::Lpt1Address)) << c.what;
-        board.greeted();
-        boardlink::SetPortIo(port.get());
+        RecordingBoard board;
         const std::int64_t before = boardlink::MonotonicNs();
         OneWriteCycle();
         const std::int64_t after = boardlink::MonotonicNs();
-        port->sleep(0);  // only a yield
+        board.port->sleep(0);  // only a yield
         EXPECT_TRUE(board.drives().empty()) << c.what << ": sent before it had to be";
 
-        c.release(port);
+        c.release(board.port);
         const auto drives = board.drives();
         ASSERT_EQ(drives.size(), 5u) << c.what;
         const std::uint8_t data[] = {0x0C, 0xAC, 0xAC, 0xA4, 0xAC};
@@ -368,19 +371,13 @@ TEST(VirtualPortBuffer, WritesWaitForASendPointAndKeepTheirOwnTimes) {
             EXPECT_GE(drives[i].time, i ? drives[i - 1].time : before) << c.what << " drive " << i;
             EXPECT_LE(drives[i].time, after) << c.what << " drive " << i;
         }
-        boardlink::SetPortIo(nullptr);
     }
 }
 
 // A timer-driven program writes and then waits in its event loop: the writes must not wait for
 // the next tick.
 TEST(VirtualPortBuffer, WritesThenAnIdleEventLoopReachTheBoard) {
-    testsupport::PrivateDir dir;
-    RecordingBoard board(dir.path);
-    VirtualPort port({dir.path, "led-demo", 0ms, 2000ms});
-    ASSERT_TRUE(port.connect(boardlink::Lpt1Address));
-    board.greeted();
-    boardlink::SetPortIo(&port);
+    RecordingBoard board;
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [] { OneWriteCycle(); });
     // Only the loop going idle can send them: nothing else touches the port.
@@ -389,25 +386,20 @@ TEST(VirtualPortBuffer, WritesThenAnIdleEventLoopReachTheBoard) {
     QTimer::singleShot(5000, &loop, [&] { loop.exit(1); });
     EXPECT_EQ(loop.exec(), 0) << "the writes never reached the board";
     EXPECT_EQ(board.drives().size(), 5u);
-    boardlink::SetPortIo(nullptr);
 }
 
 TEST_F(VirtualBoardTest, AFullBufferGoesOutOnItsOwnInOrder) {
-    testsupport::PrivateDir other;
-    RecordingBoard recorder(other.path);
-    VirtualPort port({other.path, "led-demo", 0ms, 2000ms});
-    ASSERT_TRUE(port.connect(boardlink::Lpt1Address));
-    recorder.greeted();
-    boardlink::SetPortIo(&port);
-    // Several times the write cycles the buffer holds, with no sleep and no read between them.
-    std::size_t sent = 0;
-    for (unsigned i = 0; i < 300; ++i) {
-        boardlink::WritePort(i & 0xFF, boardlink::PortA);
-        sent = std::max(sent, recorder.drives().size());
+    {
+        RecordingBoard recorder;
+        // Several times the write cycles the buffer holds, with no sleep and no read between them.
+        std::size_t sent = 0;
+        for (unsigned i = 0; i < 300; ++i) {
+            boardlink::WritePort(i & 0xFF, boardlink::PortA);
+            sent = std::max(sent, recorder.drives().size());
+        }
+        EXPECT_GT(sent, 0u);        // it went out on its own
+        EXPECT_LT(sent, 5 * 300u);  // and the rest still waits
     }
-    EXPECT_GT(sent, 0u);        // it went out on its own
-    EXPECT_LT(sent, 5 * 300u);  // and the rest still waits
-    boardlink::SetPortIo(nullptr);
 
     // Against the real board: every value lands, the last one last.
     VirtualPort real(settings("led-demo"));
