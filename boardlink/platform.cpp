@@ -19,7 +19,9 @@ constexpr std::int64_t kMinLeadNs = 20'000;
 constexpr std::int64_t kMaxLeadNs = 250'000;
 thread_local std::int64_t t_leadNs = 100'000;
 
-std::int64_t toNs(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+std::int64_t toNs(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
 
 timespec fromNs(std::int64_t ns) {
     return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
@@ -35,7 +37,9 @@ void PlatformSleep(std::uint32_t ms) {
         return;
     }
     const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(ms) * 1'000'000LL;
-    const std::int64_t wakeAt = deadline - std::min<std::int64_t>(t_leadNs, static_cast<std::int64_t>(ms) * 500'000);
+    // Never more than half the sleep early.
+    const std::int64_t wakeAt =
+        deadline - std::min<std::int64_t>(t_leadNs, static_cast<std::int64_t>(ms) * 500'000);
     const timespec wake = fromNs(wakeAt);
     // A signal wakes the sleeper early; the absolute deadline lets it go back to sleep for the rest.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
