@@ -150,6 +150,7 @@ std::string describeState(const HostedBoard& hosted, Time now) {
     o << "speaker level=" << (s.speaker.level ? 1 : 0) << " frequency=" << fixed(s.speaker.frequencyHz, 1)
       << '\n';
     o << "warnings " << s.warningTotal << '\n';
+    o << "accesses drives=" << hosted.drives << " senses=" << hosted.senses << '\n';
     return o.str();
 }
 
@@ -195,11 +196,13 @@ struct HostedBoard::Recording {
 };
 
 void HostedBoard::drive(const PcPins& pins, Time t) {
+    ++drives;
     board.drive(pins, t);
     if (recording) recording->recorder->drive(pins, t);
 }
 
 BoardPins HostedBoard::sense(Time t) {
+    ++senses;
     const BoardPins pins = board.sense(t);
     if (recording) recording->recorder->sense(pins, t);
     return pins;

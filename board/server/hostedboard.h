@@ -12,6 +12,7 @@
 //   warnings clear-warnings             help
 //   record </full/path.vcd>|stop        a waveform of everything the board receives
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct HostedBoard {
     Board board;
     bool automatic = true;  // the module follows the program that connects
     std::string program;    // the last program that connected
+    // Pin changes and reads received from all programs since the board process started.
+    std::uint64_t drives = 0;
+    std::uint64_t senses = 0;
 
     // A program said hello: with automatic selection its module is plugged in.
     void programConnected(const std::string& name, Time t);
