@@ -59,9 +59,15 @@ for p in "${programs[@]}"; do
 done
 
 # Start what does not start by itself: a click at the button's middle, in window coordinates.
+clicked=0
 click() {  # caption x y
-    local window
-    window=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
+    local window pattern
+    pattern=$(printf '%s' "$1" | sed 's/[][().*+?^$|\\]/\\&/g')
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$pattern\$" | head -1)
+    # The windows open centred, one over the other: each gets a place of its own first.
+    xdotool windowmove --sync "$window" $((clicked * 250)) 0
+    clicked=$((clicked + 1))
+    sleep 1  # mapped is not yet drawn and taking clicks
     xdotool mousemove --window "$window" "$2" "$3" click 1
 }
 click "7-SEGMENT" 65 86        # OK: shows the digits and starts the scan
