@@ -68,13 +68,13 @@ std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::stri
     return opened;
 }
 
-std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSpec& spec, ParseOutcome& parsed,
+std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSyntax& syntax, ParseOutcome& parsed,
                               std::unique_ptr<OpenedBackend>& backend, const ArgumentCheck& check) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCoreApplication::setApplicationName(QFileInfo(arguments.value(0)).fileName());
     const QByteArray name = QCoreApplication::applicationName().toLocal8Bit();
-    parsed = ParseCommandLine(arguments, spec);
+    parsed = ParseCommandLine(arguments, syntax);
     if (parsed.kind == ParseOutcome::Kind::Run && check) {
         if (const QString error = check(parsed); !error.isEmpty()) {
             parsed.kind = ParseOutcome::Kind::Error;

@@ -38,7 +38,7 @@ std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::stri
 // opens the backend and installs it as the bus's seam. Gives the exit code to end with, or
 // nothing when the program is to run.
 using ArgumentCheck = std::function<QString(const ParseOutcome&)>;
-std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSpec& spec, ParseOutcome& parsed,
+std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSyntax& syntax, ParseOutcome& parsed,
                               std::unique_ptr<OpenedBackend>& backend, const ArgumentCheck& check = {});
 
 }  // namespace boardlink

@@ -121,7 +121,7 @@ protected:
     virtual void InitializeModule() {}
     virtual void Timer1Timer() {}
 
-    // Control factories; the tab order counts among the parent's children, as the Parts give it.
+    // Control factories; the tab order counts among the parent's children, as the designs give it.
     QPushButton* addButton(const QString& name, const QString& caption, Rect r, int tabOrder,
                            QWidget* parent = nullptr);
     QCheckBox* addCheckBox(const QString& name, const QString& caption, Rect r, int tabOrder,

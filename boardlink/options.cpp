@@ -12,9 +12,9 @@ const QStringList kBackends{QStringLiteral("virtual"), QStringLiteral("none"), Q
 
 ParseOutcome ParseDemoCommandLine(const QStringList& arguments) { return ParseCommandLine(arguments, {}); }
 
-ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSpec& spec) {
+ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyntax& syntax) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(spec.description);
+    parser.setApplicationDescription(syntax.description);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption io(QStringLiteral("io"),
@@ -34,8 +34,8 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSpe
     parser.addOption(trace);
     parser.addOption(lpt1Base);
     parser.addOption(lpt2Base);
-    for (const QCommandLineOption& extra : spec.extraOptions) parser.addOption(extra);
-    if (!spec.positionalName.isEmpty()) parser.addPositionalArgument(spec.positionalName, spec.positionalHelp);
+    for (const QCommandLineOption& extra : syntax.extraOptions) parser.addOption(extra);
+    if (!syntax.positionalName.isEmpty()) parser.addPositionalArgument(syntax.positionalName, syntax.positionalHelp);
     // Qt's own options pass through to the application object.
     for (const char* qtOption : {"platform", "display", "style", "qwindowgeometry"}) {
         QCommandLineOption passThrough(QString::fromLatin1(qtOption), QString(), QStringLiteral("value"));
@@ -62,10 +62,10 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSpe
         return outcome;
     }
     outcome.positional = parser.positionalArguments();
-    for (const QCommandLineOption& extra : spec.extraOptions) {
+    for (const QCommandLineOption& extra : syntax.extraOptions) {
         if (parser.isSet(extra)) outcome.extraValues.insert(extra.names().first(), parser.value(extra));
     }
-    if (spec.positionalName.isEmpty() && !outcome.positional.isEmpty()) {
+    if (syntax.positionalName.isEmpty() && !outcome.positional.isEmpty()) {
         outcome.kind = ParseOutcome::Kind::Error;
         outcome.text = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
         return outcome;

@@ -18,7 +18,7 @@ struct DemoOptions {
 };
 
 // What a program accepts beyond the backend options.
-struct CommandLineSpec {
+struct CommandLineSyntax {
     QString description = QStringLiteral("VANTIX-5 trainer board demo program.");
     QList<QCommandLineOption> extraOptions;
     // Name and help of the positional arguments; empty: none are accepted.
@@ -35,7 +35,7 @@ struct ParseOutcome {
     QString text;  // help or version text, or the error line
 };
 
-ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSpec& spec);
+ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyntax& syntax);
 ParseOutcome ParseDemoCommandLine(const QStringList& arguments);
 
 }  // namespace boardlink

@@ -21,19 +21,19 @@ std::optional<unsigned> Delay(const boardlink::ParseOutcome& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    boardlink::CommandLineSpec spec;
-    spec.description = QStringLiteral(
+    boardlink::CommandLineSyntax syntax;
+    syntax.description = QStringLiteral(
         "Single bus cycles on a VANTIX-5 board.\n"
         "Commands: mode <word>, write <A|B|C> <byte>, read <A|B|C>, probe.\n"
         "Exit code: 0, 1 when a probe finds no board, 2 on a bad command line.");
-    spec.extraOptions = {
+    syntax.extraOptions = {
         QCommandLineOption(QStringLiteral("port"), QStringLiteral("Printer port: lpt1 (0x378) or lpt2 (0x278)."),
                            QStringLiteral("port"), QStringLiteral("lpt1")),
         QCommandLineOption(QStringLiteral("delay"), QStringLiteral("Write-strobe delay in ms, 0 to 255."),
                            QStringLiteral("ms"), QStringLiteral("1")),
     };
-    spec.positionalName = QStringLiteral("command");
-    spec.positionalHelp = QStringLiteral("mode 0x80 | write A 0x55 | read C | probe, one or more.");
+    syntax.positionalName = QStringLiteral("command");
+    syntax.positionalHelp = QStringLiteral("mode 0x80 | write A 0x55 | read C | probe, one or more.");
 
     // The command words and the tool's options are checked before any port is opened.
     auto check = [](const boardlink::ParseOutcome& p) {
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTIX_VERSION));
     boardlink::ParseOutcome parsed;
     std::unique_ptr<boardlink::OpenedBackend> backend;
-    if (auto code = boardlink::PrepareRun(argc, argv, spec, parsed, backend, check)) return *code;
+    if (auto code = boardlink::PrepareRun(argc, argv, syntax, parsed, backend, check)) return *code;
 
     boardlink::PortAddress = PortName(parsed) == QLatin1String("lpt2") ? boardlink::Lpt2Address : boardlink::Lpt1Address;
     boardlink::DelayTime = static_cast<std::uint8_t>(*Delay(parsed));

@@ -23,7 +23,7 @@ std::string WriteA(unsigned value) {
     return line;
 }
 
-// The six port-A writes of one byte as the Part lays them out: each nibble E low, E high, E low.
+// The six port-A writes of one byte: each nibble E low, E high, E low.
 Trace Byte(std::uint8_t byte, bool isCharacter) {
     const unsigned rs = isCharacter ? 0x01 : 0x00;
     const unsigned high = (byte & 0xF0u) | rs;
