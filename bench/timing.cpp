@@ -3,6 +3,7 @@
 //   vantix-timing sleeps [--short]          sleep overshoot per length, and whether Sleep(0) yields
 //   vantix-timing cycles [--short]          write cycle / nominal 2 x Delay, for Delay 1, 2, 5, 10, 99
 //   vantix-timing tones [--short]           speaker half period and stepper step period against nominal
+//                                           (both: sleeping, then with --exact-timing's clock watching)
 //   vantix-timing start BIN_DIR [--short]   start to window shown, and peak memory, per program
 //   vantix-timing boardcpu BIN_DIR [--short]  the board window's CPU while dotled-demo scans
 //
@@ -107,6 +108,29 @@ void PrintRatioHeader() {
     std::printf("%-26s %8s %6s %8s %8s %8s %8s\n", "what", "nominal", "n", "median", "mean", "p99", "max");
 }
 
+// Runs a set of figures once sleeping, as the programs do by default, and once watching the clock
+// as with --exact-timing; after each, the processor time the run took.
+void ForEachSleepStyle(const std::function<void()>& figures) {
+    for (const bool exact : {false, true}) {
+        std::printf("## %s\n", exact ? "--exact-timing: the clock watched through every sleep"
+                                      : "default: sleeping, the last stretch watched");
+        PrintRatioHeader();
+        boardlink::SetExactTiming(exact);
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
+        const std::int64_t t0 = boardlink::MonotonicNs();
+        figures();
+        const double wallS = static_cast<double>(boardlink::MonotonicNs() - t0) / 1e9;
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        const double cpuS = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                            seconds(before.ru_stime);
+        std::printf("processor: %.1f %% of one core over %.1f s\n", 100.0 * cpuS / wallS, wallS);
+    }
+    boardlink::SetExactTiming(false);
+}
+
 // Times this thread has been switched out, for whatever reason.
 long ContextSwitches() {
     rusage usage{};
@@ -174,45 +198,47 @@ int Sleeps() {
 
 int Cycles() {
     std::printf("# write cycle duration / nominal 2 x Delay (latch edge to latch edge)\n");
-    PrintRatioHeader();
-    for (std::uint8_t delay : {1, 2, 5, 10, 99}) {
-        EdgeClock port;
-        UseBus(port, delay);
-        // Enough cycles for a p99 at short delays, about two seconds at Delay 99.
-        const int n = std::max(10, (g_short ? 400 : 2000) / (2 * delay));
-        for (int i = 0; i <= n; ++i) boardlink::WritePort(static_cast<unsigned>(i), boardlink::PortA);
-        const std::string what = "write cycle, Delay " + std::to_string(delay);
-        PrintRatios(what.c_str(), 2.0 * delay, port.gapsMs());
-    }
-    boardlink::SetPortIo(nullptr);
+    ForEachSleepStyle([] {
+        for (std::uint8_t delay : {1, 2, 5, 10, 99}) {
+            EdgeClock port;
+            UseBus(port, delay);
+            // Enough cycles for a p99 at short delays, about two seconds at Delay 99.
+            const int n = std::max(10, (g_short ? 400 : 2000) / (2 * delay));
+            for (int i = 0; i <= n; ++i) boardlink::WritePort(static_cast<unsigned>(i), boardlink::PortA);
+            const std::string what = "write cycle, Delay " + std::to_string(delay);
+            PrintRatios(what.c_str(), 2.0 * delay, port.gapsMs());
+        }
+        boardlink::SetPortIo(nullptr);
+    });
     return 0;
 }
 
 int Tones() {
     std::printf("# speaker half period (2 x Delay) and stepper step period (2 x Delay + 10 ms)\n");
-    PrintRatioHeader();
-    for (std::uint8_t delay : {1, 10}) {
-        EdgeClock port;
-        UseBus(port, delay);
-        std::vector<double> halves;
-        for (int burst = 0; burst < (g_short ? 5 : 20); ++burst) {
-            const std::size_t first = port.edges.size();
-            motion::speaker::SoundBurst();
-            const auto gaps = port.gapsMs(first);  // within one burst: the tone itself
-            halves.insert(halves.end(), gaps.begin(), gaps.end());
+    ForEachSleepStyle([] {
+        for (std::uint8_t delay : {1, 10}) {
+            EdgeClock port;
+            UseBus(port, delay);
+            std::vector<double> halves;
+            for (int burst = 0; burst < (g_short ? 5 : 20); ++burst) {
+                const std::size_t first = port.edges.size();
+                motion::speaker::SoundBurst();
+                const auto gaps = port.gapsMs(first);  // within one burst: the tone itself
+                halves.insert(halves.end(), gaps.begin(), gaps.end());
+            }
+            const std::string what = "speaker half period, D " + std::to_string(delay);
+            PrintRatios(what.c_str(), 2.0 * delay, halves);
         }
-        const std::string what = "speaker half period, D " + std::to_string(delay);
-        PrintRatios(what.c_str(), 2.0 * delay, halves);
-    }
-    for (std::uint8_t delay : {1, 10}) {
-        EdgeClock port;
-        UseBus(port, delay);
-        for (int i = 0; i < (g_short ? 5 : 20); ++i)
-            motion::stepping::RunStepSequence(motion::stepping::WaveSteps);
-        const std::string what = "stepper step period, D " + std::to_string(delay);
-        PrintRatios(what.c_str(), 2.0 * delay + motion::stepping::kStepPauseMs, port.gapsMs());
-    }
-    boardlink::SetPortIo(nullptr);
+        for (std::uint8_t delay : {1, 10}) {
+            EdgeClock port;
+            UseBus(port, delay);
+            for (int i = 0; i < (g_short ? 5 : 20); ++i)
+                motion::stepping::RunStepSequence(motion::stepping::WaveSteps);
+            const std::string what = "stepper step period, D " + std::to_string(delay);
+            PrintRatios(what.c_str(), 2.0 * delay + motion::stepping::kStepPauseMs, port.gapsMs());
+        }
+        boardlink::SetPortIo(nullptr);
+    });
     return 0;
 }
 

@@ -98,6 +98,7 @@ std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSyntax& sy
         std::fprintf(stderr, "%s: %s\n", name.constData(), error.c_str());
         return 2;
     }
+    SetExactTiming(parsed.options.exactTiming);
     SetPortIo(&backend->port());
     return std::nullopt;
 }

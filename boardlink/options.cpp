@@ -30,10 +30,15 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyn
     const QCommandLineOption lpt2Base(QStringLiteral("lpt2-base"),
                                       QStringLiteral("With --io direct: the real base of LPT2 (0x278), hex or auto."),
                                       QStringLiteral("base"), QStringLiteral("0x278"));
+    const QCommandLineOption exactTiming(
+        QStringLiteral("exact-timing"),
+        QStringLiteral("Watch the clock through every Delay instead of sleeping: each ends on time to the "
+                       "microsecond even where the system wakes sleepers late, but one processor stays busy."));
     parser.addOption(io);
     parser.addOption(trace);
     parser.addOption(lpt1Base);
     parser.addOption(lpt2Base);
+    parser.addOption(exactTiming);
     for (const QCommandLineOption& extra : syntax.extraOptions) parser.addOption(extra);
     if (!syntax.positionalName.isEmpty()) parser.addPositionalArgument(syntax.positionalName, syntax.positionalHelp);
     // Qt's own options pass through to the application object.
@@ -79,6 +84,7 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyn
     }
     outcome.options.lpt1Base = parser.value(lpt1Base);
     outcome.options.lpt2Base = parser.value(lpt2Base);
+    outcome.options.exactTiming = parser.isSet(exactTiming);
     if (parser.isSet(trace)) {
         outcome.options.traceFile = parser.value(trace);
         if (outcome.options.traceFile.isEmpty()) {

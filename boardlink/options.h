@@ -15,6 +15,8 @@ struct DemoOptions {
     // Real printer-port bases behind LPT1 (0x378) and LPT2 (0x278) for --io direct: hex or "auto".
     QString lpt1Base = QStringLiteral("0x378");
     QString lpt2Base = QStringLiteral("0x278");
+    // Sleeps watch the clock instead of sleeping (see SetExactTiming).
+    bool exactTiming = false;
 };
 
 // What a program accepts beyond the backend options.

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace boardlink {
@@ -19,6 +20,8 @@ constexpr std::int64_t kMinLeadNs = 20'000;
 constexpr std::int64_t kMaxLeadNs = 250'000;
 thread_local std::int64_t t_leadNs = 100'000;
 
+std::atomic<bool> g_exactTiming{false};
+
 std::int64_t toNs(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
@@ -29,6 +32,10 @@ timespec fromNs(std::int64_t ns) {
 
 }  // namespace
 
+void SetExactTiming(bool on) { g_exactTiming.store(on, std::memory_order_relaxed); }
+
+bool ExactTiming() { return g_exactTiming.load(std::memory_order_relaxed); }
+
 void TightenTimerSlack() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 void PlatformSleep(std::uint32_t ms) {
@@ -37,6 +44,11 @@ void PlatformSleep(std::uint32_t ms) {
         return;
     }
     const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(ms) * 1'000'000LL;
+    if (ExactTiming()) {
+        while (MonotonicNs() < deadline) {
+        }
+        return;
+    }
     // Never more than half the sleep early.
     const std::int64_t wakeAt =
         deadline - std::min<std::int64_t>(t_leadNs, static_cast<std::int64_t>(ms) * 500'000);

@@ -9,7 +9,13 @@ namespace boardlink {
 void TightenTimerSlack();
 // 0 yields the processor; N sleeps until an absolute monotonic deadline N ms from now, waking a
 // little early and watching the clock for the last stretch, so it ends within microseconds of it.
+// With exact timing on, N watches the clock all the way instead of sleeping.
 void PlatformSleep(std::uint32_t ms);
+// Exact timing, for the whole process: a sleep keeps its processor busy watching the clock, so
+// it ends on time even where the system wakes sleeping threads late (a virtual machine waking an
+// idle processor can take a millisecond or more). Off by default.
+void SetExactTiming(bool on);
+bool ExactTiming();
 // Nanoseconds on the monotonic clock.
 std::int64_t MonotonicNs();
 

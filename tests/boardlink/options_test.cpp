@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "backends.h"
+#include "bus.h"
+#include "platform.h"
+
 namespace {
 
 using Kind = boardlink::ParseOutcome::Kind;
@@ -40,6 +46,23 @@ TEST(DemoCommandLine, Values) {
     const auto outcome = Parse({"--trace", "run.log"});
     EXPECT_EQ(outcome.options.io, "virtual");
     EXPECT_EQ(outcome.options.traceFile, "run.log");
+    EXPECT_FALSE(outcome.options.exactTiming);
+    EXPECT_TRUE(Parse({"--exact-timing"}).options.exactTiming);
+}
+
+// The start of a run puts the sleep style in force for the whole process, both ways.
+TEST(DemoCommandLine, ExactTimingTakesEffectAtStart) {
+    for (const bool exact : {true, false}) {
+        char program[] = "led-demo";
+        char io[] = "--io=none";
+        char flag[] = "--exact-timing";
+        char* argv[] = {program, io, flag};
+        boardlink::ParseOutcome parsed;
+        std::unique_ptr<boardlink::OpenedBackend> backend;
+        EXPECT_FALSE(boardlink::PrepareRun(exact ? 3 : 2, argv, {}, parsed, backend).has_value());
+        EXPECT_EQ(boardlink::ExactTiming(), exact);
+        boardlink::SetPortIo(nullptr);
+    }
 }
 
 }  // namespace
