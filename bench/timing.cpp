@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <QApplication>
 #include <algorithm>
@@ -141,6 +142,10 @@ long ContextSwitches() {
 int Sleeps() {
     std::printf("# sleep overshoot (us beyond the requested length)\n");
     std::printf("%-10s %6s %8s %8s %8s %8s\n", "sleep ms", "n", "median", "p90", "p99", "max");
+    auto row = [](const std::string& what, const std::vector<double>& over) {
+        std::printf("%-10s %6zu %8.1f %8.1f %8.1f %8.1f\n", what.c_str(), over.size(), Quantile(over, 0.5),
+                    Quantile(over, 0.9), Quantile(over, 0.99), *std::max_element(over.begin(), over.end()));
+    };
     for (std::uint32_t ms : {1u, 2u, 5u, 10u}) {
         const int n = (g_short ? 200 : 1000) / static_cast<int>(ms);
         std::vector<double> over;
@@ -149,8 +154,21 @@ int Sleeps() {
             boardlink::PlatformSleep(ms);
             over.push_back((boardlink::MonotonicNs() - t0) / 1e3 - ms * 1000.0);
         }
-        std::printf("%-10u %6d %8.1f %8.1f %8.1f %8.1f\n", ms, n, Quantile(over, 0.5), Quantile(over, 0.9),
-                    Quantile(over, 0.99), *std::max_element(over.begin(), over.end()));
+        row(std::to_string(ms), over);
+    }
+    // The system's own lateness, for comparison: a plain sleep to the same kind of deadline, with
+    // no early wake-up and no watching of the clock.
+    {
+        std::vector<double> over;
+        for (int i = 0; i < (g_short ? 200 : 1000); ++i) {
+            const std::int64_t deadline = boardlink::MonotonicNs() + 1'000'000;
+            const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
+                              static_cast<long>(deadline % 1'000'000'000)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+            }
+            over.push_back((boardlink::MonotonicNs() - deadline) / 1e3);
+        }
+        row("1, plain", over);
     }
 
     // Sleep(0) yields if another thread ready on the same processor runs during it.
