@@ -114,7 +114,7 @@ void PrintRatioHeader() {
 void ForEachSleepStyle(const std::function<void()>& figures) {
     for (const bool exact : {false, true}) {
         std::printf("## %s\n", exact ? "--exact-timing: the clock watched through every sleep"
-                                      : "default: sleeping, the last stretch watched");
+                                     : "default: sleeping, the last stretch watched");
         PrintRatioHeader();
         boardlink::SetExactTiming(exact);
         rusage before{};
