@@ -32,8 +32,9 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyn
                                       QStringLiteral("base"), QStringLiteral("0x278"));
     const QCommandLineOption exactTiming(
         QStringLiteral("exact-timing"),
-        QStringLiteral("Watch the clock through every Delay instead of sleeping: each ends on time to the "
-                       "microsecond even where the system wakes sleepers late, but one processor stays busy."));
+        QStringLiteral("Watch the clock through every pause between port accesses (Delay and the like) "
+                       "instead of sleeping: each ends on time to the microsecond even where the system wakes "
+                       "sleepers late, but one processor stays busy."));
     parser.addOption(io);
     parser.addOption(trace);
     parser.addOption(lpt1Base);
