@@ -1,5 +1,7 @@
 // The control protocol: any lines, one after another on one board. Every answer ends in "ok" or is
-// one "error <why>" line, and a command answered with an error leaves the board as it was.
+// one "error <why>" line, and a command answered with an error leaves the board as it was: a second
+// board that is given only the commands the first one took answers each of them as the first did,
+// and ends in the same state.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +30,8 @@ bool answered(const std::string& answer, bool& error) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     board::server::HostedBoard hosted;
+    board::server::HostedBoard shadow;  // never sees a command answered with an error
     board::Time now = 1ms;
-    std::string state = board::server::RunControlCommand("state", hosted, now);
     std::size_t start = 0;
     for (int lines = 0; start <= input.size() && lines < 64; ++lines) {
         std::size_t end = input.find('\n', start);
@@ -42,10 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string answer = board::server::RunControlCommand(line, hosted, now);
         bool error = false;
         if (!answered(answer, error)) std::abort();
-        std::string after = board::server::RunControlCommand("state", hosted, now);
-        if (error && after != state) std::abort();
-        state = std::move(after);
+        if (!error && board::server::RunControlCommand(line, shadow, now) != answer) std::abort();
         now += 1ms;
     }
+    if (board::server::RunControlCommand("state", hosted, now) !=
+        board::server::RunControlCommand("state", shadow, now))
+        std::abort();
     return 0;
 }
