@@ -73,6 +73,7 @@ click() {  # caption x y
 click "7-SEGMENT" 65 86        # OK: shows the digits and starts the scan
 click "DOT MATRIX LED" 50 48   # Start
 click "ADC0832 (SPI)" 65 93    # Start
+click "STEPPING MOTOR" 40 67   # Half: the motor half-steps on every tick
 "$bin/vantix-boardctl" knob 0 2.5 >/dev/null
 
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
