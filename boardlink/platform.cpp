@@ -30,6 +30,22 @@ timespec fromNs(std::int64_t ns) {
     return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
 }
 
+// Sleeps until the deadline less the learnt lead, then adjusts the lead by how late that was.
+void SleepMostOfTheWay(std::int64_t deadline, std::uint32_t ms) {
+    // Never more than half the sleep early.
+    const std::int64_t wakeAt =
+        deadline - std::min<std::int64_t>(t_leadNs, static_cast<std::int64_t>(ms) * 500'000);
+    const timespec wake = fromNs(wakeAt);
+    // A signal wakes the sleeper early; the absolute deadline lets it go back to sleep for the rest.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+    const std::int64_t late = MonotonicNs() - deadline;
+    if (late > 0)
+        t_leadNs = std::min<std::int64_t>(kMaxLeadNs, t_leadNs + late / 2 + kMinLeadNs);
+    else
+        t_leadNs = std::max<std::int64_t>(kMinLeadNs, t_leadNs - t_leadNs / 32);
+}
+
 }  // namespace
 
 void SetExactTiming(bool on) { g_exactTiming.store(on, std::memory_order_relaxed); }
@@ -44,25 +60,10 @@ void PlatformSleep(std::uint32_t ms) {
         return;
     }
     const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(ms) * 1'000'000LL;
-    if (ExactTiming()) {
-        while (MonotonicNs() < deadline) {
-        }
-        return;
+    // With exact timing the whole sleep is spent watching the clock; otherwise only the last stretch.
+    if (!ExactTiming()) SleepMostOfTheWay(deadline, ms);
+    while (MonotonicNs() < deadline) {
     }
-    // Never more than half the sleep early.
-    const std::int64_t wakeAt =
-        deadline - std::min<std::int64_t>(t_leadNs, static_cast<std::int64_t>(ms) * 500'000);
-    const timespec wake = fromNs(wakeAt);
-    // A signal wakes the sleeper early; the absolute deadline lets it go back to sleep for the rest.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
-    std::int64_t now = MonotonicNs();
-    const std::int64_t late = now - deadline;
-    if (late > 0)
-        t_leadNs = std::min<std::int64_t>(kMaxLeadNs, t_leadNs + late / 2 + kMinLeadNs);
-    else
-        t_leadNs = std::max<std::int64_t>(kMinLeadNs, t_leadNs - t_leadNs / 32);
-    while (now < deadline) now = MonotonicNs();
 }
 
 std::int64_t MonotonicNs() {
