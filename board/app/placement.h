@@ -9,8 +9,8 @@
 
 namespace board::app {
 
-// The largest program window (the LCD program's width, the LED program's height) with the frame
-// and title bar of a window manager, and some room for heavier ones than the classic frame.
+// The largest program window with a window manager's frame and title bar: the LCD program's is
+// 259 wide, the LED program's 233 high under a plain one; the rest is room for heavier frames.
 inline constexpr QSize kLargestProgramWindow{285, 260};
 // The board's drawing stays legible down to this size; it takes no more than the largest.
 inline constexpr QSize kSmallestBoard{480, 560};

@@ -178,7 +178,7 @@ void KeypadWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 // The program numbers its channels from 1, the chip from 0: both are shown.
 QString KnobCaption(int channel, double volts) {
-    return QStringLiteral("CH%1 (chip CH%2)  %3 V").arg(channel + 1).arg(channel).arg(volts, 0, 'f', 2);
+    return QStringLiteral("CH%1 (chip CH%2)\n%3 V").arg(channel + 1).arg(channel).arg(volts, 0, 'f', 2);
 }
 
 KnobPanel::KnobPanel(QWidget* parent) : QWidget(parent) {
