@@ -67,8 +67,6 @@ int main(int argc, char** argv) {
     }
 #ifdef VANTIX_BOARD_WINDOW
     const bool headless = parser.isSet(headlessOption);
-#else
-    const bool headless = true;  // built without the board window
 #endif
 
     const boardlink::SocketDirectory directory = boardlink::BoardSocketDirectory();

@@ -4,6 +4,7 @@
 #include "boardwindow.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -153,6 +154,8 @@ TEST(AskRunningBoard, SendsOpenLpt2AndTakesTheAnswer) {
         ASSERT_GE(listener, 0) << error;
         std::string received;
         std::thread board([&] {
+            pollfd waiting{listener, POLLIN, 0};  // the listener does not block
+            if (::poll(&waiting, 1, kWaitMs) != 1) return;
             const int fd = ::accept(listener, nullptr, nullptr);
             if (fd < 0) return;
             char buffer[64];
