@@ -17,6 +17,7 @@
 
 #include "bus.h"
 #include "backends.h"
+#include "displaycheck.h"
 #include "platform.h"
 
 #ifndef VANTIX_VERSION
@@ -94,13 +95,19 @@ private:
 void QuitOnTerminationSignals(QCoreApplication& app) { quitOnTerminationSignals(app); }
 
 int RunDemo(int argc, char** argv, const DemoProgram& program) {
-    // The command line is checked and the backend opened before the application object exists:
-    // a bad start opens no window.
+    // The command line is checked first: help and version need no display. The application
+    // object comes next, before the backend opens: without a display the program ends in one
+    // line before it starts a board. A bad start opens no window.
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTIX_VERSION));
     ParseOutcome parsed;
     std::unique_ptr<OpenedBackend> backend;
-    if (auto code = PrepareRun(argc, argv, {}, parsed, backend)) return *code;
-    QApplication app(argc, argv);
+    std::unique_ptr<QApplication> application;
+    const auto openDisplay = [&](const ParseOutcome&) {
+        application = MakeWindowedApplication(argc, argv, QCoreApplication::applicationName().toStdString());
+        return QString();
+    };
+    if (auto code = PrepareRun(argc, argv, {}, parsed, backend, openDisplay)) return *code;
+    QApplication& app = *application;
     TightenTimerSlack();
 
     quitOnTerminationSignals(app);

@@ -1,34 +1,70 @@
 #include "boardwindow.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QSettings>
+#include <QWindow>
 #include <chrono>
 
 #include "boardsocket.h"
 #include "boardview.h"
+#include "placement.h"
 #include "platform.h"
 
 namespace board::app {
 
 namespace {
 constexpr auto kRefreshInterval = std::chrono::milliseconds(16);  // about 60 Hz
+constexpr auto kRememberAfter = std::chrono::milliseconds(500);   // once a drag has settled
+// A guess at the window manager's frame until the real one is known.
+constexpr QMargins kLikelyFrame{1, 24, 1, 1};
+constexpr auto kFrameCheckInterval = std::chrono::milliseconds(50);
+constexpr int kFrameChecks = 40;  // two seconds for the window manager to frame the window
+const QString kGeometryKey = QStringLiteral("window/geometry");
+
 Time now() {
     return Time(boardlink::MonotonicNs());
 }
 }  // namespace
 
+QString BoardTitle(std::uint16_t base, const std::string& lastProgram, int programsConnected) {
+    const QString port = QString::fromStdString(boardlink::PortLabel(base));
+    const QString program = QString::fromStdString(lastProgram);
+    if (programsConnected > 0 && !program.isEmpty()) return port + QStringLiteral(" - ") + program;
+    if (program.isEmpty()) return port + QStringLiteral(" - no program connected");
+    return port + QStringLiteral(" - no program connected (last: %1)").arg(program);
+}
+
 BoardWindow::BoardWindow(const std::vector<server::BoardServer*>& servers, QWidget* parent)
     : QWidget(parent) {
     setWindowTitle(QStringLiteral("VANTIX-5 board"));
-    auto* layout = new QHBoxLayout(this);
-    for (server::BoardServer* s : servers) {
-        Pane pane{s, new view::BoardView(this)};
-        layout->addWidget(pane.view);
-        wire(pane);
-        panes_.push_back(pane);
-    }
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(2, 2, 2, 2);
+    for (server::BoardServer* s : servers) addPane(s);
     connect(&refreshTimer_, &QTimer::timeout, this, &BoardWindow::refresh);
     refreshTimer_.start(kRefreshInterval);
+    rememberTimer_.setSingleShot(true);
+    connect(&rememberTimer_, &QTimer::timeout, this, &BoardWindow::remember);
     refresh();
+}
+
+void BoardWindow::addPane(server::BoardServer* server) {
+    Pane pane{server, new view::BoardView(this)};
+    layout_->addWidget(pane.view);
+    wire(pane);
+    panes_.push_back(pane);
+}
+
+void BoardWindow::addBoard(server::BoardServer* server) {
+    const QRect before = frameGeometry();
+    addPane(server);
+    refresh();
+    if (!isVisible()) return;
+    // The panes share the wider window and scale; it never grows past the screen.
+    QRect oneBoard = before;
+    oneBoard.setWidth(before.width() / (boardCount() - 1));
+    setFrame(WidenedFor(oneBoard, boardCount(), availableArea()));
 }
 
 void BoardWindow::wire(const Pane& pane) {
@@ -55,10 +91,10 @@ void BoardWindow::wire(const Pane& pane) {
 
 void BoardWindow::refresh() {
     for (const Pane& pane : panes_) {
-        QString title = QString::fromStdString(boardlink::PortLabel(pane.server->base()));
+        QString title;
         bool automatic = true;
         const Snapshot snapshot = pane.server->withBoard([&](server::HostedBoard& h) {
-            if (!h.program.empty()) title += QStringLiteral(" - ") + QString::fromStdString(h.program);
+            title = BoardTitle(pane.server->base(), h.program, h.programsConnected);
             automatic = h.automatic;
             return h.board.snapshot(now());
         });
@@ -66,6 +102,63 @@ void BoardWindow::refresh() {
         pane.view->setAutomaticModule(automatic);
         pane.view->showSnapshot(snapshot);
     }
+}
+
+QRect BoardWindow::availableArea() const {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1280, 1024);
+}
+
+void BoardWindow::placeBesideProgram(QSettings* memory) {
+    memory_ = nullptr;  // the place taken here is not the user's
+    const QRect available = availableArea();
+    std::optional<QRect> remembered;
+    if (memory && memory->contains(kGeometryKey)) remembered = memory->value(kGeometryKey).toRect();
+    const QRect oneBoard = PlaceBoard(available, CentredProgramWindow(available), remembered);
+    setFrame(WidenedFor(oneBoard, boardCount(), available));
+    memory_ = memory;
+    rememberTimer_.stop();
+}
+
+// The frame's margins are the window manager's, known only once it has framed the window: until
+// then a likely frame, and the same outer place again when the real one turns up.
+void BoardWindow::setFrame(const QRect& outer) {
+    placed_ = outer;
+    const QWindow* w = windowHandle();
+    const QMargins frame = w && isVisible() && !w->frameMargins().isNull() ? w->frameMargins() : kLikelyFrame;
+    setGeometry(outer.marginsRemoved(frame));
+}
+
+void BoardWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    frameChecks_ = kFrameChecks;
+    QTimer::singleShot(kFrameCheckInterval, this, &BoardWindow::fitFrame);
+}
+
+void BoardWindow::fitFrame() {
+    const QWindow* w = windowHandle();
+    if (placed_.isNull() || !w) return;
+    const QMargins frame = w->frameMargins();
+    if (frame.isNull()) {
+        if (--frameChecks_ > 0) QTimer::singleShot(kFrameCheckInterval, this, &BoardWindow::fitFrame);
+        return;
+    }
+    if (frame != kLikelyFrame && frameGeometry() != placed_) setGeometry(placed_.marginsRemoved(frame));
+}
+
+void BoardWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (memory_) rememberTimer_.start(kRememberAfter);
+}
+
+void BoardWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (memory_) rememberTimer_.start(kRememberAfter);
+}
+
+void BoardWindow::remember() {
+    if (!memory_ || boardCount() != 1 || !isVisible()) return;
+    memory_->setValue(kGeometryKey, frameGeometry());
 }
 
 }  // namespace board::app

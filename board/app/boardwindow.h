@@ -1,18 +1,27 @@
 #pragma once
 // The board window: one board view per served address, repainted 60 times a second at the
-// board's current time, with the user's inputs applied to the board under its lock.
+// board's current time, with the user's inputs applied to the board under its lock. It opens
+// beside the program that started it and remembers where the user last had it.
 
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "boardserver.h"
+
+class QHBoxLayout;
+class QSettings;
 
 namespace board::view {
 class BoardView;
 }
 
 namespace board::app {
+
+// A pane's caption: the port and the program connected now, or that none is, naming the last.
+QString BoardTitle(std::uint16_t base, const std::string& lastProgram, int programsConnected);
 
 class BoardWindow : public QWidget {
     Q_OBJECT
@@ -21,16 +30,38 @@ public:
 
     // Paints every board as it is now.
     void refresh();
+    // A pane for a board opened while the window runs; the window widens within the screen.
+    void addBoard(server::BoardServer* server);
+    int boardCount() const { return static_cast<int>(panes_.size()); }
+
+    // Takes the place the user last gave the window (from memory, if any) or the one beside the
+    // centred program window, and keeps the user's moves and resizes there from now on.
+    void placeBesideProgram(QSettings* memory);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Pane {
         server::BoardServer* server;
         view::BoardView* view;
     };
+    void addPane(server::BoardServer* server);
     void wire(const Pane& pane);
+    QRect availableArea() const;
+    void setFrame(const QRect& outer);
+    void remember();
+    void fitFrame();
 
+    QHBoxLayout* layout_ = nullptr;
     std::vector<Pane> panes_;
     QTimer refreshTimer_;
+    QSettings* memory_ = nullptr;
+    QRect placed_;  // the frame asked for, set again once the window manager's frame is known
+    QTimer rememberTimer_;
+    int frameChecks_ = 0;
 };
 
 }  // namespace board::app

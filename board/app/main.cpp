@@ -1,21 +1,25 @@
 // vantix-board: the virtual VANTIX-5 board. A board on LPT1, and with --lpt2 a second one on LPT2,
 // each listening for programs and for control scripts; a window shows them, or none with --headless.
+// With a board already running on LPT1, --lpt2 has that board open LPT2 in its window instead.
 // The board runs until its window closes (headless: until SIGINT or SIGTERM).
 
-#include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QStringList>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "app.h"
-#include "boardserver.h"
 #include "boardsocket.h"
 #include "bus.h"
 #include "platform.h"
+#include "servedboards.h"
 #ifdef VANTIX_BOARD_WINDOW
+#include <QSettings>
+
 #include "boardwindow.h"
+#include "displaycheck.h"
 #endif
 
 #ifndef VANTIX_VERSION
@@ -23,24 +27,14 @@
 #endif
 
 namespace {
-
-bool askedHeadless(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--headless") == 0) return true;
-#ifdef VANTIX_BOARD_WINDOW
-    return false;
-#else
-    return true;  // built without the board window
-#endif
-}
-
+const QString kName = QStringLiteral("vantix-board");
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool headless = askedHeadless(argc, argv);
-    std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QCoreApplication>(argc, argv)
-                                                     : std::make_unique<QApplication>(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vantix-board"));
+    // The command line first, without an application object: help and version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCoreApplication::setApplicationName(kName);
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTIX_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -49,54 +43,87 @@ int main(int argc, char** argv) {
         "vantix-boardctl scripts it. Sockets live in $XDG_RUNTIME_DIR/vantix5 (or /tmp/vantix5-<uid>)."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption lpt2(QStringLiteral("lpt2"),
-                                  QStringLiteral("Also run a second board on LPT2 (0x278)."));
+    const QCommandLineOption lpt2(
+        QStringLiteral("lpt2"),
+        QStringLiteral("Also run a second board on LPT2 (0x278); with a board already running on LPT1, "
+                       "open LPT2 in that board's window."));
     const QCommandLineOption headlessOption(QStringLiteral("headless"),
                                             QStringLiteral("No window; run until SIGINT or SIGTERM."));
     parser.addOption(lpt2);
     parser.addOption(headlessOption);
-    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString error =
             parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText();
         std::fprintf(stderr, "vantix-board: %s\n", qPrintable(error));
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), kName)), stdout);
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
         std::printf("vantix-board %s\n", VANTIX_VERSION);
         return 0;
     }
+#ifdef VANTIX_BOARD_WINDOW
+    const bool headless = parser.isSet(headlessOption);
+#endif
 
     const boardlink::SocketDirectory directory = boardlink::BoardSocketDirectory();
     if (directory.path.empty()) {
         std::fprintf(stderr, "vantix-board: %s\n", directory.error.c_str());
         return 1;
     }
-    std::vector<std::unique_ptr<board::server::BoardServer>> servers;
-    std::vector<board::server::BoardServer*> served;
+    if (parser.isSet(lpt2)) {
+        if (const auto answer = board::app::AskRunningBoardForLpt2(directory.path)) {
+            if (!answer->empty()) {
+                std::fprintf(stderr, "vantix-board: %s\n", answer->c_str());
+                return 1;
+            }
+            std::printf("vantix-board: LPT2 (0x278) opened in the board running on LPT1\n");
+            return 0;
+        }
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+#ifdef VANTIX_BOARD_WINDOW
+    if (!headless)
+        app = boardlink::MakeWindowedApplication(argc, argv, kName.toStdString(),
+                                                 "--headless runs the board without one");
+#endif
+    if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
+
+    board::app::ServedBoards boards(directory.path);
     for (std::uint16_t base : {boardlink::Lpt1Address, boardlink::Lpt2Address}) {
         if (base == boardlink::Lpt2Address && !parser.isSet(lpt2)) break;
-        auto server = std::make_unique<board::server::BoardServer>(base, directory.path);
-        if (const std::string error = server->start(); !error.empty()) {
+        if (const std::string error = boards.open(base); !error.empty()) {
             std::fprintf(stderr, "vantix-board: %s\n", error.c_str());
             return 1;
         }
-        served.push_back(server.get());
-        servers.push_back(std::move(server));
     }
     boardlink::QuitOnTerminationSignals(*app);
     boardlink::TightenTimerSlack();
 #ifdef VANTIX_BOARD_WINDOW
+    std::unique_ptr<QSettings> memory;
     std::unique_ptr<board::app::BoardWindow> window;
     if (!headless) {
-        window = std::make_unique<board::app::BoardWindow>(served);
+        memory = std::make_unique<QSettings>(QStringLiteral("vantix5"), kName);
+        window = std::make_unique<board::app::BoardWindow>(boards.boards());
+        window->placeBesideProgram(memory.get());
+        // A board opened on request comes from a serving thread: its pane is added on this one.
+        board::app::BoardWindow* shown = window.get();
+        boards.setOnOpened([shown](board::server::BoardServer& server) {
+            QMetaObject::invokeMethod(
+                shown, [shown, &server] { shown->addBoard(&server); }, Qt::QueuedConnection);
+        });
         window->show();
     }
 #endif
     const int code = QCoreApplication::exec();
-    for (auto& server : servers) server->stop();
+#ifdef VANTIX_BOARD_WINDOW
+    boards.setOnOpened(nullptr);
+    window.reset();
+#endif
+    boards.stopAll();
     return code;
 }

@@ -45,6 +45,7 @@ struct BoardServer::Client {
     boardlink::wire::ProgramStreamDecoder decoder;  // programs
     std::string line;                               // control: the line so far
     bool overlong = false;                          // control: the line is being skipped
+    bool greeted = false;                           // programs: its hello was taken
     ~Client() {
         if (fd >= 0) ::close(fd);
     }
@@ -125,7 +126,10 @@ void BoardServer::serve() {
                 keep = c.control ? readControl(c) : readProgram(c);
             else if (events & (POLLHUP | POLLERR | POLLNVAL))
                 keep = false;
-            if (keep) kept.push_back(std::move(clients_[i]));
+            if (keep)
+                kept.push_back(std::move(clients_[i]));
+            else if (c.greeted)
+                withBoard([](HostedBoard& h) { --h.programsConnected; });
         }
         clients_ = std::move(kept);
         if (fds[1].revents & POLLIN) accept(programListener_, false);
@@ -164,6 +168,8 @@ bool BoardServer::readProgram(Client& c) {
             switch (m.type) {
                 case boardlink::wire::Type::Hello:
                     hosted_.programConnected(m.name, now());
+                    if (!c.greeted) ++hosted_.programsConnected;
+                    c.greeted = true;
                     replies += boardlink::wire::EncodeWelcome();
                     break;
                 case boardlink::wire::Type::Drive:

@@ -13,6 +13,7 @@
 //   record </full/path.vcd>|stop        a waveform of everything the board receives
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,9 +27,12 @@ struct HostedBoard {
     Board board;
     bool automatic = true;  // the module follows the program that connects
     std::string program;    // the last program that connected
+    int programsConnected = 0;  // program connections open now
     // Pin changes and reads received from all programs since the board process started.
     std::uint64_t drives = 0;
     std::uint64_t senses = 0;
+
+    std::function<std::string(std::uint16_t base)> openBoard;  // opens another board in this process; gives why not
 
     // A program said hello: with automatic selection its module is plugged in.
     void programConnected(const std::string& name, Time t);

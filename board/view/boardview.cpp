@@ -45,13 +45,15 @@ QString Wiring(ModuleKind kind) {
             return QStringLiteral(
                 "PC0..PC2: columns driven low, PC4..PC7: rows (hold with the mouse or keys 0-9, A, B)");
         case ModuleKind::Adc:
-            return QStringLiteral("PC3 /CS, PC2 CLK, PC0 DI, PC4 DO; CH0 and CH1 from the knobs");
+            return QStringLiteral(
+                "PC3 /CS, PC2 CLK, PC0 DI, PC4 DO; the chip's CH0 and CH1 (the program's CH1 and CH2) "
+                "from the knobs");
         case ModuleKind::OnOffMotor:
             return QStringLiteral("PA0 left, PA1 right");
         case ModuleKind::SpeedMotor:
             return QStringLiteral("PA0 left, PA1 right, PB: speed code / 255");
         case ModuleKind::Stepper:
-            return QStringLiteral("PA0..PA3: phases A..D, 7.5 degrees a full step");
+            return QStringLiteral("PA0..PA3: coil phases A..D, 7.5 degrees a full step, 3.75 a half step");
         case ModuleKind::Speaker:
             return QStringLiteral("PA5: the cone follows the level");
     }
@@ -116,15 +118,16 @@ BoardView::BoardView(QWidget* parent) : QWidget(parent), parts_(std::make_unique
     setFocusPolicy(Qt::StrongFocus);
     auto* top = new QVBoxLayout(this);
 
-    auto* header = new QHBoxLayout;
+    // The title on a line of its own: with the selector beside it, it would not fit a narrow board.
     p.title = new QLabel(QStringLiteral("VANTIX-5 board"), this);
     p.title->setObjectName(QStringLiteral("BoardTitle"));
+    p.title->setWordWrap(true);
     QFont titleFont = p.title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     p.title->setFont(titleFont);
-    header->addWidget(p.title);
-    header->addStretch();
+    top->addWidget(p.title);
+    auto* header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("Module:"), this));
     p.selector = new QComboBox(this);
     p.selector->setObjectName(QStringLiteral("ModuleSelector"));
@@ -133,6 +136,7 @@ BoardView::BoardView(QWidget* parent) : QWidget(parent), parts_(std::make_unique
     for (const ModuleKind kind : AllModules())
         p.selector->addItem(QString::fromUtf8(ModuleName(kind).data(), ModuleName(kind).size()));
     header->addWidget(p.selector);
+    header->addStretch();
     top->addLayout(header);
 
     p.port = new PortIndicator(this);
@@ -147,6 +151,7 @@ BoardView::BoardView(QWidget* parent) : QWidget(parent), parts_(std::make_unique
     p.heading->setFont(headingFont);
     top->addWidget(p.heading);
     p.wiring = new QLabel(this);
+    p.wiring->setWordWrap(true);
     top->addWidget(p.wiring);
 
     p.pages = new QStackedWidget(this);

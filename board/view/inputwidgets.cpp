@@ -176,6 +176,11 @@ void KeypadWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
+// The program numbers its channels from 1, the chip from 0: both are shown.
+QString KnobCaption(int channel, double volts) {
+    return QStringLiteral("CH%1 (chip CH%2)\n%3 V").arg(channel + 1).arg(channel).arg(volts, 0, 'f', 2);
+}
+
 KnobPanel::KnobPanel(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
     for (int ch = 0; ch < 2; ++ch) {
@@ -218,7 +223,7 @@ void KnobPanel::setVolts(const std::array<double, 2>& volts) {
 }
 
 void KnobPanel::showVolts(int channel, double volts) {
-    labels_[channel]->setText(QStringLiteral("CH%1  %2 V").arg(channel).arg(volts, 0, 'f', 2));
+    labels_[channel]->setText(KnobCaption(channel, volts));
 }
 
 }  // namespace board::view

@@ -77,6 +77,9 @@ private:
     int mouseKey_ = -1;  // the key the mouse holds, -1 for none
 };
 
+// A knob's caption: "CH1 (chip CH0)", and the volts under it, for the chip's channel 0.
+QString KnobCaption(int channel, double volts);
+
 class KnobPanel : public QWidget {
     Q_OBJECT
 public:

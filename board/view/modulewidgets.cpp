@@ -84,7 +84,7 @@ int GlowLevel(float onFraction) {
 
 PortIndicator::PortIndicator(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(sizeHint());
+    setMinimumSize(400, sizeHint().height());
     setPorts(0x9B, {0xFF, 0xFF, 0xFF}, {});
 }
 
@@ -110,8 +110,14 @@ void PortIndicator::setPorts(std::uint8_t modeWord, const std::array<std::uint8_
         update(QRect(lampCenter(0, 7) - QPoint(10, 10), lampCenter(2, 0) + QPoint(10, 10)));
 }
 
+// The lamps close up on a narrow board, so the mode text keeps its room.
+double PortIndicator::lampPitch() const {
+    return std::clamp((width() - 300) / 10.0, 20.0, 26.0);
+}
+
 QPoint PortIndicator::lampCenter(int port, int bit) const {
-    return {56 + (7 - bit) * 26, 28 + port * 22};
+    const double pitch = lampPitch();
+    return QPointF(44 + pitch / 2 + (7 - bit) * pitch, 28 + port * 22).toPoint();
 }
 
 void PortIndicator::paintEvent(QPaintEvent*) {
@@ -135,14 +141,14 @@ void PortIndicator::paintEvent(QPaintEvent*) {
             const bool high = (levels_[port] >> bit) & 1;
             const bool driven = (outputs_[port] >> bit) & 1;
             const QColor& color = driven ? (high ? kRedOn : kRedOff) : (high ? kGreenOn : kGreenOff);
-            DrawLamp(p, lampCenter(port, bit), 8, color);
+            DrawLamp(p, lampCenter(port, bit), static_cast<int>(lampPitch() * 0.31), color);
         }
     }
-    const int textX = lampCenter(0, 0).x() + 24;
+    const int textX = lampCenter(0, 0).x() + 20;
     p.setPen(kText);
-    p.drawText(QRect(textX, 18, width() - textX - 8, 44), Qt::AlignVCenter, modeText_);
+    p.drawText(QRect(textX, 4, width() - textX - 6, 58), Qt::AlignVCenter | Qt::TextWordWrap, modeText_);
     p.setPen(kDimText);
-    p.drawText(QRect(textX, 62, width() - textX - 8, 18), Qt::AlignVCenter, kLegend);
+    p.drawText(QRect(textX, 62, width() - textX - 6, 36), Qt::AlignVCenter | Qt::TextWordWrap, kLegend);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,17 +506,25 @@ StepperWidget::StepperWidget(QWidget* parent) : QWidget(parent) {
     setStepper(StepperView{});
 }
 
+std::optional<bool> MovesAreHalfSteps(const StepperView& before, const StepperView& after) {
+    const long moves = after.steps - before.steps;
+    if (moves <= 0) return std::nullopt;
+    return std::labs(after.position - before.position) < 2 * moves;
+}
+
 void StepperWidget::setStepper(const StepperView& s) {
     const StepperView& o = stepper_;
     if (s.phases == o.phases && s.position == o.position && s.angle == o.angle && s.steps == o.steps &&
         s.invalid == o.invalid && s.stepRateHz == o.stepRateHz)
         return;
+    if (const auto half = MovesAreHalfSteps(o, s)) halfSteps_ = *half;
     stepper_ = s;
-    text_ = QStringLiteral("angle %1\u00B0\nposition %2 half steps\n%3 moves\n%4 steps/s")
+    text_ = QStringLiteral("angle %1\u00B0\nposition %2 half steps\n%3 moves\n%4 %5/s")
                 .arg(s.angle, 0, 'f', 1)
                 .arg(s.position)
                 .arg(s.steps)
-                .arg(s.stepRateHz, 0, 'f', 1);
+                .arg(s.stepRateHz, 0, 'f', 1)
+                .arg(halfSteps_ ? QStringLiteral("half steps") : QStringLiteral("steps"));
     update();
 }
 
@@ -518,11 +532,12 @@ void StepperWidget::paintEvent(QPaintEvent*) {
     static const QString kPhases[4] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
                                        QStringLiteral("D")};
     static const QString kInvalid = QStringLiteral("pattern with no position");
+    static const QString kMarkers = QStringLiteral("A..D: the coil phases, lit while energised");
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     FillPanel(this, p);
-    const double r = std::min(width() / 4.0, height() / 2.0) - 24;
-    const QPointF c(r + 28, height() / 2.0);
+    const double r = std::min(width() / 4.0, (height() - 22) / 2.0) - 24;
+    const QPointF c(r + 28, (height() - 22) / 2.0);
     // Phases A..D around the rotor, a quarter turn apart, lit while energised.
     for (int k = 0; k < 4; ++k) {
         const double a = k * std::numbers::pi / 2;
@@ -541,13 +556,15 @@ void StepperWidget::paintEvent(QPaintEvent*) {
     p.drawLine(QPointF(0, 0), QPointF(0, -r * 0.85));
     p.restore();
     const QRect textBox(static_cast<int>(c.x() + r + 40), 16, width() - static_cast<int>(c.x() + r + 48),
-                        height() - 32);
+                        height() - 54);
     p.setPen(kText);
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, text_);
     if (stepper_.invalid) {
         p.setPen(QColor(255, 80, 60));
         p.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom, kInvalid);
     }
+    p.setPen(kDimText);
+    p.drawText(QRect(8, height() - 22, width() - 16, 18), Qt::AlignLeft | Qt::AlignVCenter, kMarkers);
 }
 
 // ---------------------------------------------------------------------------------------------

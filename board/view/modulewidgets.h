@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "boardtime.h"
 #include "snapshot.h"
@@ -30,12 +31,13 @@ public:
                   const std::array<std::uint8_t, 3>& outputs);
     // Centre of the lamp of bit 0..7 of port 0..2 (PA, PB, PC).
     QPoint lampCenter(int port, int bit) const;
-    QSize sizeHint() const override { return {560, 96}; }
+    QSize sizeHint() const override { return {560, 100}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    double lampPitch() const;
     std::uint8_t modeWord_ = 0x9B;
     std::array<std::uint8_t, 3> levels_{};
     std::array<std::uint8_t, 3> outputs_{};
@@ -159,10 +161,16 @@ private:
     QString text_;
 };
 
+// Whether the moves between two snapshots were half steps (the position, counted in half steps,
+// moved once a move) or full steps (twice); nothing when the motor did not move. The snapshots
+// carry no drive mode: this reads it from what they have.
+std::optional<bool> MovesAreHalfSteps(const StepperView& before, const StepperView& after);
+
 class StepperWidget : public QWidget {
 public:
     explicit StepperWidget(QWidget* parent = nullptr);
     void setStepper(const StepperView& stepper);
+    const QString& text() const { return text_; }
     QSize sizeHint() const override { return {420, 240}; }
 
 protected:
@@ -170,6 +178,7 @@ protected:
 
 private:
     StepperView stepper_;
+    bool halfSteps_ = false;
     QString text_;
 };
 

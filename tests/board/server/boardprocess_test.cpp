@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -69,9 +70,9 @@ struct CtlResult {
     std::string out;
 };
 
-CtlResult Ctl(const std::string& arguments) {
+// A shell command's exit code and what it sends into the pipe (its output, and what it redirects there).
+CtlResult Shell(const std::string& command) {
     CtlResult r;
-    const std::string command = std::string(VANTIX_BOARDCTL) + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return r;
     char buffer[4096];
@@ -80,6 +81,10 @@ CtlResult Ctl(const std::string& arguments) {
     const int status = ::pclose(pipe);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+CtlResult Ctl(const std::string& arguments) {
+    return Shell(std::string(VANTIX_BOARDCTL) + " " + arguments + " 2>&1");
 }
 
 class BoardProcessTest : public ::testing::Test {
@@ -234,6 +239,44 @@ TEST_F(BoardProcessTest, AProgramStartsTheBoardWhichOutlivesIt) {
     while (::kill(peer.pid, 0) == 0 && boardlink::MonotonicNs() < gone) boardlink::PlatformSleep(10);
     EXPECT_NE(::kill(peer.pid, 0), 0) << "the board did not end on SIGTERM";
     EXPECT_EQ(Ctl("state").code, 2);  // nobody listens any more
+}
+
+}  // namespace
+
+namespace {
+
+// No display at all, and X asked for by name: what a remote login without forwarding gives.
+const std::string kNoDisplay =
+    "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTIX_BOARD_AUTOSTART QT_QPA_PLATFORM=xcb ";
+
+TEST_F(BoardProcessTest, WithoutADisplayOneLineAndExitCodeTwo) {
+    const struct {
+        std::string program;
+        std::string line;
+    } cases[] = {
+        {LED_DEMO, "led-demo: no usable display (could not connect to display)\n"},
+        {VANTIX_BOARD,
+         "vantix-board: no usable display (could not connect to display); --headless runs the board without "
+         "one\n"},
+    };
+    for (const auto& c : cases) {
+        const CtlResult r = Shell(kNoDisplay + c.program + " 2>&1 >/dev/null");
+        EXPECT_EQ(r.code, 2) << c.program;
+        EXPECT_EQ(r.out, c.line) << c.program;
+    }
+    // The program ended before it reached for a board: none was started for it.
+    EXPECT_EQ(Ctl("state").code, 2);
+}
+
+TEST_F(BoardProcessTest, HelpAndVersionNeedNoDisplay) {
+    const CtlResult help = Shell(kNoDisplay + VANTIX_BOARD + " --help 2>&1");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind("Usage: vantix-board [options]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    const CtlResult version = Shell(kNoDisplay + VANTIX_BOARD + " --version 2>&1");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("vantix-board ", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
 }
 
 }  // namespace

@@ -234,8 +234,8 @@ TEST_F(BoardView, KnobsSignalVoltsAndFollowTheBoard) {
     QTest::keyClick(ch1, Qt::Key_Home);
     EXPECT_EQ(taken(), (Signals{"knob 0 1.10", "knob 1 5.00", "knob 1 0.00"}));
     auto* panel = part<board::view::KnobPanel>("Knobs");
-    EXPECT_EQ(panel->label(0)->text(), "CH0  1.10 V");
-    EXPECT_EQ(panel->label(1)->text(), "CH1  0.00 V");
+    EXPECT_EQ(panel->label(0)->text(), "CH1 (chip CH0)\n1.10 V");
+    EXPECT_EQ(panel->label(1)->text(), "CH2 (chip CH1)\n0.00 V");
 }
 
 TEST_F(BoardView, WarningsListNewestLastAndClear) {

@@ -1,9 +1,10 @@
 // The view's plain parts: the LCD font, how multiplexed lamps glow, which key holds count, the
-// motor's drawn shaft and the tone without an audio device.
+// motor's drawn shaft, the stepper's unit of rate and the tone without an audio device.
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "inputwidgets.h"
 #include "lcdfont.h"
@@ -134,6 +135,50 @@ TEST(MotorWidget, ShaftTurnsWithSpeedOverBoardTime) {
     // A long gap between snapshots (the window was hidden) does not spin it by that much.
     motor.setMotor({+1, 1.0}, 65s);
     EXPECT_NEAR(motor.shaftAngle(), std::fmod(perSecond * (0.05 + 0.5), 360.0), 1e-9);
+}
+
+TEST(Stepper, HalfStepsAreToldFromPositionAgainstMoves) {
+    using board::StepperView;
+    const auto view = [](long position, long steps) {
+        StepperView v;
+        v.position = position;
+        v.steps = steps;
+        return v;
+    };
+    const struct {
+        StepperView before, after;
+        std::optional<bool> half;
+    } cases[] = {
+        {view(0, 0), view(1, 1), true},          // one half step
+        {view(0, 0), view(2, 1), false},         // one full step
+        {view(10, 4), view(7, 7), true},         // three half steps back
+        {view(10, 4), view(4, 7), false},        // three full steps back
+        {view(5, 9), view(5, 9), std::nullopt},  // no move: the mode stays as it was
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(board::view::MovesAreHalfSteps(c.before, c.after), c.half)
+            << c.before.position << "/" << c.before.steps << " -> " << c.after.position << "/"
+            << c.after.steps;
+}
+
+TEST(Stepper, RateIsInHalfStepsWhileTheMotorHalfSteps) {
+    board::view::StepperWidget w;
+    board::StepperView s;
+    s.phases = 0x01;
+    s.stepRateHz = 40;
+    for (int k = 1; k <= 3; ++k) {
+        s.position = k;
+        s.steps = k;
+        w.setStepper(s);
+    }
+    EXPECT_TRUE(w.text().endsWith(QStringLiteral("40.0 half steps/s"))) << w.text().toStdString();
+    s.position += 2;
+    s.steps += 1;
+    w.setStepper(s);
+    EXPECT_TRUE(w.text().endsWith(QStringLiteral("40.0 steps/s"))) << w.text().toStdString();
+    s.stepRateHz = 0;  // standing still keeps the last mode's unit
+    w.setStepper(s);
+    EXPECT_TRUE(w.text().endsWith(QStringLiteral("0.0 steps/s"))) << w.text().toStdString();
 }
 
 TEST(Tone, WithoutAnOutputDeviceStaysSilentAndQuiet) {
