@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kAnswerTimeoutMs = 5000;
 constexpr double kMaxWaitSeconds = 600;
+constexpr char kBusy[] = "error board busy";  // the board's line to a connection beyond its limit
 
 // The commands as the board knows them, for --help.
 std::string CommandList() {
@@ -79,6 +80,12 @@ public:
         }
         while (readLine(answer)) {
             if (answer == "ok") return true;
+            if (answer.rfind(kBusy, 0) == 0) {
+                // Not an answer to the command: the board would not take this connection.
+                std::fprintf(stderr, "vantix-boardctl: %s\n", answer.c_str());
+                lost = saidWhy_ = true;
+                return false;
+            }
             if (answer.rfind("error", 0) == 0) {
                 std::fprintf(stderr, "vantix-boardctl: %s: %s\n", command.c_str(), answer.c_str());
                 return false;

@@ -15,6 +15,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "bus.h"
 #include "controlcommands.h"
 #include "vcdtrace.h"
 
@@ -25,8 +26,6 @@ namespace {
 constexpr std::string_view kKeyLayout = "123456789A0B";  // by position, row * 3 + column
 constexpr std::string_view kProgramSuffix = "-demo";
 constexpr double kKnobMaxVolts = 5.0;
-
-constexpr std::uint16_t kLpt2Base = 0x278;
 
 std::string helpText() {
     std::size_t width = 0;
@@ -218,9 +217,9 @@ std::string fileKind(mode_t mode) {
     return "not a regular file";
 }
 
-// Opens a recording's file for writing, emptied: only a regular file, never through a symbolic
-// link at the last component, and without waiting for a reader (a FIFO would hold the board).
-// -1 and why not on failure.
+// Opens a recording's file for writing, as it is (not yet emptied): only a regular file, never
+// through a symbolic link at the last component, and without waiting for a reader (a FIFO would
+// hold the board). -1 and why not on failure.
 int openRegular(const std::string& path, std::string& why) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     const int openError = errno;
@@ -237,11 +236,6 @@ int openRegular(const std::string& path, std::string& why) {
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "'" + echo(path, 256) + "' is " + fileKind(st.st_mode) + "; a recording goes to a regular file";
-        ::close(fd);
-        return -1;
-    }
-    if (::ftruncate(fd, 0) != 0) {
-        why = "cannot write '" + echo(path, 256) + "': " + std::strerror(errno);
         ::close(fd);
         return -1;
     }
@@ -328,13 +322,18 @@ struct HostedBoard::Recording {
 
 namespace {
 
-// A recording whose file took no more ends, and says so on the board and on stderr.
+// What went wrong with a recording, where nobody asked: on the board and on stderr.
+void Report(HostedBoard& hosted, Time t, const std::string& why) {
+    std::fprintf(stderr, "vantix-board: %s\n", why.c_str());
+    hosted.board.addWarning(t, why);
+}
+
+// A recording whose file took no more ends, and says so.
 void StopOnWriteError(HostedBoard& hosted, Time t) {
     if (!hosted.recording->sink->error()) return;
     const std::string why = hosted.recording->failure();
     hosted.recording.reset();
-    std::fprintf(stderr, "vantix-board: %s\n", why.c_str());
-    hosted.board.addWarning(t, why);
+    Report(hosted, t, why);
 }
 
 }  // namespace
@@ -366,7 +365,6 @@ std::string HostedBoard::startRecording(const std::string& path, Time t) {
     if (std::any_of(path.begin(), path.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         return "a recording's path holds no control characters";
-    if (const std::string why = stopRecording(t); !why.empty()) return why;
     std::string why;
     const int fd = openRegular(path, why);
     if (fd < 0) return why;
@@ -377,14 +375,17 @@ std::string HostedBoard::startRecording(const std::string& path, Time t) {
     const std::string saveName = boardlink::GtkwaveSaveName(path);
     const int saveFd = openRegular(saveName, why);
     if (saveFd < 0) return why;
-    {
-        FileSink saveSink(saveFd);
-        std::ostream save(&saveSink);
-        boardlink::WriteGtkwaveSave(save, path);
-        save.flush();
-        if (saveSink.error())
-            return "cannot write '" + echo(saveName, 256) + "': " + std::strerror(saveSink.error());
-    }
+    FileSink saveSink(saveFd);
+    // The running recording ends only once the new one can start, so that a refused name changes
+    // nothing, and before the files are emptied: they may be its own.
+    if (const std::string old = stopRecording(t); !old.empty()) Report(*this, t, old);
+    if (::ftruncate(fd, 0) != 0 || ::ftruncate(saveFd, 0) != 0)
+        return "cannot write '" + echo(path, 256) + "': " + std::strerror(errno);
+    std::ostream save(&saveSink);
+    boardlink::WriteGtkwaveSave(save, path);
+    save.flush();
+    if (saveSink.error())
+        return "cannot write '" + echo(saveName, 256) + "': " + std::strerror(saveSink.error());
     r->recorder = std::make_unique<boardlink::VcdRecorder>(r->stream, t, "recorded by vantix-board", pins,
                                                            &board.ppi());
     r->stream.flush();
@@ -454,7 +455,7 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
     }
     if (command == "open" && n == 2 && w[1] == "lpt2") {
         if (!hosted.openBoard) return error("this board process cannot open another board");
-        const std::string why = hosted.openBoard(kLpt2Base);
+        const std::string why = hosted.openBoard(boardlink::Lpt2Address);
         return why.empty() ? "ok\n" : error(why);
     }
     if (n == 1) {

@@ -39,9 +39,9 @@ struct HostedBoard {
     void drive(const PcPins& pins, Time t);
     BoardPins sense(Time t);
     // Records a VCD of everything the board receives, from any number of programs, with a GTKWave
-    // save file beside it; a running recording ends first. Both are regular files; the VCD starts
-    // with the pins and the PPI as they are. Gives why not, or nothing. A write error ends the
-    // recording with a warning.
+    // save file beside it; a running recording ends once the new one can start. Both are regular
+    // files; the VCD starts with the pins and the PPI as they are. Gives why not, or nothing. A
+    // write error ends the recording with a warning.
     std::string startRecording(const std::string& path, Time t);
     // Ends the recording; why, when its last writes failed.
     std::string stopRecording(Time t);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "../board/boardfixture.h"
@@ -101,6 +102,30 @@ TEST_F(BoardRecording, RefusesNamesItCannotUse) {
     EXPECT_EQ(kept, "keep");
     EXPECT_NE(::access((d + "/nowhere.vcd").c_str(), F_OK), 0);
     EXPECT_EQ(command("record stop"), "ok\n");  // nothing running: nothing to stop
+}
+
+// A refused name leaves the running recording running; a new one on the same file starts it afresh.
+TEST_F(BoardRecording, ANewRecordingReplacesTheRunningOneOnlyWhenItCanStart) {
+    const std::string path = dir.filePath(QStringLiteral("board.vcd")).toStdString();
+    ASSERT_EQ(command("record " + path), "ok\n");
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+    boardlink::WritePort(0x30, boardlink::PortA);
+    EXPECT_EQ(
+        command("record " + dir.path().toStdString() + "/missing/other.vcd").rfind("error cannot write", 0),
+        0u);
+    EXPECT_TRUE(hosted.recording);
+    ASSERT_EQ(command("record " + path), "ok\n");
+    boardlink::WritePort(0x0F, boardlink::PortA);
+    ASSERT_EQ(command("record stop"), "ok\n");
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    const tracetest::VcdFile file = tracetest::ReadVcd(text);
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.at("pa4", 0), 1);  // 0x30 when the second recording began
+    EXPECT_EQ(file.of("pa4").back().second, 0);
+    EXPECT_EQ(file.of("pa0").back().second, 1);
 }
 
 // A file that takes no more (here: over the size limit, as a full disk would) ends the recording,

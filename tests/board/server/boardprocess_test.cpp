@@ -238,6 +238,15 @@ TEST_F(BoardProcessTest, AProgramStartsTheBoardWhichOutlivesIt) {
     EXPECT_EQ(Ctl("state").code, 2);  // nobody listens any more
 }
 
+// A reader that goes away (a pipe, a socket) is an error where it happens, never the board's end.
+TEST_F(BoardProcessTest, SigpipeDoesNotEndTheBoard) {
+    startBoard();
+    ASSERT_EQ(::kill(board, SIGPIPE), 0);
+    EXPECT_EQ(Ctl("help").code, 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(board, &status, WNOHANG), 0);
+}
+
 // A word with a newline would be a second command on the board; with an escape sequence it would
 // act on the terminal in the echo. Neither is sent.
 TEST_F(BoardProcessTest, BoardctlRefusesWordsWithControlCharacters) {

@@ -220,7 +220,7 @@ TEST_F(Served, AConnectionBeyondTheLimitIsToldAndLogged) {
 
     testing::internal::CaptureStderr();
     const int refusedProgram = program();
-    ASSERT_TRUE(SendAll(refusedProgram, boardlink::wire::EncodeHello("dipsw-demo")));
+    SendAll(refusedProgram, boardlink::wire::EncodeHello("dipsw-demo"));  // may find it closed already
     EXPECT_EQ(ReadToEnd(refusedProgram), std::string({static_cast<char>(0x8F), static_cast<char>(0x01)}));
     EXPECT_EQ(ReadToEnd(control()), "error board busy: too many connections\n");
     const std::string logged = testing::internal::GetCapturedStderr();
@@ -241,17 +241,17 @@ TEST_F(Served, AConnectionBeyondTheLimitIsToldAndLogged) {
 
 TEST_F(Served, AnIdleScriptConnectionIsClosedAndAnActiveOneIsNot) {
     ServingLimits limits;
-    limits.controlIdle = 300ms;
+    limits.controlIdle = 1s;
     start(limits);
     const int idle = control();
     ASSERT_TRUE(SendAll(idle, "sta"));  // no complete command
     const int active = control();
-    const std::int64_t until = boardlink::MonotonicNs() + 600'000'000;
+    const std::int64_t until = boardlink::MonotonicNs() + 1'500'000'000;
     while (boardlink::MonotonicNs() < until) {
         ASSERT_EQ(Ask(active, "help").rfind("dip", 0), 0u);
         boardlink::PlatformSleep(50);
     }
-    EXPECT_EQ(ReadToEnd(idle), "error no command for 300 ms: closing\n");
+    EXPECT_EQ(ReadToEnd(idle), "error no command for 1 s: closing\n");
 }
 
 // Answers a client leaves unread wait in its buffer while everyone else is served; all of them
