@@ -46,6 +46,8 @@ public:
     const Ppi8255& ppi() const { return ppi_; }
     const WarningLog& warnings() const { return warnings_; }
     void clearWarnings() { warnings_.clear(); }
+    // A warning from outside the model: the board process's own troubles (a recording that failed).
+    void addWarning(Time t, std::string text) { warnings_.add(t, std::move(text)); }
 
 private:
     Module& active() const { return *modules_[static_cast<int>(active_)]; }

@@ -9,15 +9,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "boardsocket.h"
 #include "bus.h"
+#include "controlcommands.h"
 #include "platform.h"
 
 #ifndef VANTIX_VERSION
@@ -27,14 +32,33 @@
 namespace {
 
 constexpr int kAnswerTimeoutMs = 5000;
+constexpr double kMaxWaitSeconds = 600;
+constexpr char kBusy[] = "error board busy";  // the board's line to a connection beyond its limit
 
-const char* kUsage =
-    "Usage: vantix-boardctl [--lpt2] [--wait SECONDS] [COMMAND WORDS...]\n"
-    "Sends one command (or, without one, each line of stdin) to the virtual board and prints the answers.\n"
-    "  --lpt2          the board on LPT2 (0x278) instead of LPT1 (0x378)\n"
-    "  --wait SECONDS  wait up to that long for the board to listen\n"
-    "Commands: dip <1..4> on|off, dcin <1..4> on|off, key <0..9|A|B> down|up, knob <0|1> <volts>,\n"
-    "  module auto|<name>, reset, state, warnings, clear-warnings, help.\n";
+// The commands as the board knows them, for --help.
+std::string CommandList() {
+    std::size_t width = 0;
+    for (const auto& c : board::server::kControlCommands)
+        width = std::max(width, c.name.size() + 1 + c.arguments.size());
+    std::string out = "\nCommands:\n";
+    for (const auto& c : board::server::kControlCommands) {
+        std::string usage(c.name);
+        if (!c.arguments.empty()) usage += ' ' + std::string(c.arguments);
+        out += "  " + usage + std::string(width + 2 - usage.size(), ' ') + std::string(c.meaning) + '\n';
+    }
+    out += "Modules:";
+    for (std::string_view name : board::server::kModuleNames) out += ' ' + std::string(name);
+    return out + '\n';
+}
+
+// A newline would make a second command of the rest; other control characters would reach the
+// terminal in the board's echo.
+bool HasControlCharacter(std::string_view text, std::string_view allowed = {}) {
+    return std::any_of(text.begin(), text.end(), [&](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 || u == 0x7F) && allowed.find(c) == std::string_view::npos;
+    });
+}
 
 class Session {
 public:
@@ -44,13 +68,24 @@ public:
     // Sends one command and prints its answer; false when the answer is an error or never came.
     bool run(const std::string& command, bool& lost) {
         const std::string line = command + '\n';
+        std::string answer;
         if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
             lost = true;
+            // A board that closed at once may have said why (it is busy).
+            if (readLine(answer) && answer.rfind("error", 0) == 0) {
+                std::fprintf(stderr, "vantix-boardctl: %s\n", answer.c_str());
+                saidWhy_ = true;
+            }
             return false;
         }
-        std::string answer;
         while (readLine(answer)) {
             if (answer == "ok") return true;
+            if (answer.rfind(kBusy, 0) == 0) {
+                // Not an answer to the command: the board would not take this connection.
+                std::fprintf(stderr, "vantix-boardctl: %s\n", answer.c_str());
+                lost = saidWhy_ = true;
+                return false;
+            }
             if (answer.rfind("error", 0) == 0) {
                 std::fprintf(stderr, "vantix-boardctl: %s: %s\n", command.c_str(), answer.c_str());
                 return false;
@@ -60,6 +95,9 @@ public:
         lost = true;
         return false;
     }
+
+    // The board closed the connection and said why.
+    bool saidWhy() const { return saidWhy_; }
 
 private:
     bool readLine(std::string& line) {
@@ -81,38 +119,71 @@ private:
 
     int fd_;
     std::string pending_;
+    bool saidWhy_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint16_t base = boardlink::Lpt1Address;
-    double waitSeconds = 0;
-    std::string command;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (command.empty() && arg == "--lpt2") {
-            base = boardlink::Lpt2Address;
-        } else if (command.empty() && arg == "--wait" && i + 1 < argc) {
-            char* end = nullptr;
-            waitSeconds = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(waitSeconds >= 0 && waitSeconds <= 600)) {
-                std::fprintf(stderr, "vantix-boardctl: --wait needs seconds from 0 to 600\n");
-                return 2;
-            }
-        } else if (command.empty() && (arg == "--help" || arg == "-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (command.empty() && arg == "--version") {
-            std::printf("vantix-boardctl %s\n", VANTIX_VERSION);
-            return 0;
-        } else if (command.empty() && arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "vantix-boardctl: unknown option '%s' (see --help)\n", arg.c_str());
-            return 2;
-        } else {
-            command += (command.empty() ? "" : " ") + arg;
-        }
+    const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Sends one command (or, without one, each line of stdin) to the virtual board and "
+                       "prints the answers.\n"
+                       "Data lines go to stdout; an error answer goes to stderr (exit code 1). Exit code 2: "
+                       "bad arguments, or "
+                       "no board."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Displays version information."));
+    const QCommandLineOption lpt2(QStringLiteral("lpt2"),
+                                  QStringLiteral("The board on LPT2 (0x278) instead of LPT1 (0x378)."));
+    const QCommandLineOption wait(QStringLiteral("wait"),
+                                  QStringLiteral("Wait up to <seconds> (0 to 600) for the board to listen."),
+                                  QStringLiteral("seconds"), QStringLiteral("0"));
+    parser.addOption(version);
+    parser.addOption(lpt2);
+    parser.addOption(wait);
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("A command and its words (below)."),
+                                 QStringLiteral("[command words...]"));
+    // Everything from the command on is the command's: `knob 0 -1` has no option in it.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "vantix-boardctl: %s (see --help)\n", qPrintable(parser.errorText()));
+        return 2;
     }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        QString text = parser.helpText().replace(QStringLiteral("<executable_name>"), name);
+        std::fputs(qPrintable(text), stdout);
+        std::fputs(CommandList().c_str(), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("vantix-boardctl %s\n", VANTIX_VERSION);
+        return 0;
+    }
+    bool waitOk = false;
+    const double waitSeconds = parser.value(wait).toDouble(&waitOk);
+    if (!waitOk || !(waitSeconds >= 0 && waitSeconds <= kMaxWaitSeconds)) {
+        std::fprintf(stderr, "vantix-boardctl: --wait needs seconds from 0 to 600\n");
+        return 2;
+    }
+    const std::uint16_t base = parser.isSet(lpt2) ? boardlink::Lpt2Address : boardlink::Lpt1Address;
+    // The command's words as given, byte for byte: they are the positional arguments, the last ones.
+    std::string command;
+    const auto words = static_cast<int>(parser.positionalArguments().size());
+    for (int i = argc - words; i < argc; ++i) {
+        if (HasControlCharacter(argv[i])) {
+            std::fprintf(stderr,
+                         "vantix-boardctl: a command word holds a newline or another control character\n");
+            return 2;
+        }
+        command += (command.empty() ? "" : " ") + std::string(argv[i]);
+    }
+
     const boardlink::SocketDirectory directory = boardlink::BoardSocketDirectory();
     if (directory.path.empty()) {
         std::fprintf(stderr, "vantix-boardctl: %s\n", directory.error.c_str());
@@ -139,10 +210,16 @@ int main(int argc, char** argv) {
         std::string line;
         while (!lost && std::getline(std::cin, line)) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            if (HasControlCharacter(line, "\t\r")) {
+                std::fprintf(stderr, "vantix-boardctl: a line holds a control character: not sent\n");
+                allOk = false;
+                continue;
+            }
             allOk = session.run(line, lost) && allOk;
         }
     }
     if (lost) {
+        if (session.saidWhy()) return 2;
         std::fprintf(stderr, "vantix-boardctl: the board on %s stopped answering\n",
                      boardlink::PortLabel(base).c_str());
         return 2;

@@ -6,6 +6,7 @@
 //                      0x03 sense   i64 time
 //   board -> program   0x81 welcome u8 version                      (answers hello)
 //                      0x83 pins    u8 control pins, u8 status pins  (answers sense)
+//                      0x8f refused u8 reason (1 = busy)            (instead of welcome; then the board closes)
 //
 // Integers are little-endian. Hello comes first and once; a drive needs no answer, so writes are
 // pipelined and only a sense makes a round trip. Anything else is malformed and ends the connection.
@@ -26,12 +27,15 @@ enum class Type : std::uint8_t {
     Sense = 0x03,
     Welcome = 0x81,
     Pins = 0x83,
+    Refused = 0x8F,
 };
 
 inline constexpr std::size_t kDriveSize = 11;
 inline constexpr std::size_t kSenseSize = 9;
 inline constexpr std::size_t kWelcomeSize = 2;
 inline constexpr std::size_t kPinsSize = 3;
+inline constexpr std::size_t kRefusedSize = 2;
+inline constexpr std::uint8_t kRefusedBusy = 1;  // the board serves as many connections as it takes
 
 struct Message {
     Type type = Type::Hello;

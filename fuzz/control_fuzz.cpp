@@ -1,7 +1,9 @@
 // The control protocol: any lines, one after another on one board. Every answer ends in "ok" or is
 // one "error <why>" line, and a command answered with an error leaves the board as it was: a second
 // board that is given only the commands the first one took answers each of them as the first did,
-// and ends in the same state.
+// and ends in the same state. No answer holds a byte outside printable ASCII but its line ends:
+// what a client sent comes back escaped, the whole input handed over as one line (newlines inside
+// its words) included.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,13 @@ bool answered(const std::string& answer, bool& error) {
     return last == "ok\n";
 }
 
+bool printable(const std::string& answer) {
+    for (char c : answer)
+        if (c != '\n' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,12 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const std::string answer = board::server::RunControlCommand(line, hosted, now);
         bool error = false;
-        if (!answered(answer, error)) std::abort();
+        if (!answered(answer, error) || !printable(answer)) std::abort();
         if (!error && board::server::RunControlCommand(line, shadow, now) != answer) std::abort();
         now += 1ms;
     }
     if (board::server::RunControlCommand("state", hosted, now) !=
         board::server::RunControlCommand("state", shadow, now))
         std::abort();
+
+    if (input.find('/') == std::string_view::npos && input.find('\n') != std::string_view::npos) {
+        board::server::HostedBoard whole;
+        const std::string answer = board::server::RunControlCommand(input, whole, now);
+        bool error = false;
+        if (!answered(answer, error) || !printable(answer)) std::abort();
+    }
     return 0;
 }

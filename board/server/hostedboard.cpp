@@ -1,11 +1,22 @@
 #include "hostedboard.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <vector>
 
+#include "bus.h"
+#include "controlcommands.h"
 #include "vcdtrace.h"
 
 namespace board::server {
@@ -16,18 +27,26 @@ constexpr std::string_view kKeyLayout = "123456789A0B";  // by position, row * 3
 constexpr std::string_view kProgramSuffix = "-demo";
 constexpr double kKnobMaxVolts = 5.0;
 
-const char* kHelp =
-    "dip <1..4> on|off\n"
-    "dcin <1..4> on|off\n"
-    "key <0..9|A|B> down|up\n"
-    "knob <0|1> <volts 0..5>\n"
-    "module auto|<name>  (led ssrac relay dac segment dotled lcd dipsw dcin scankey adc0832 onoff motorctl "
-    "stepping speaker)\n"
-    "reset\n"
-    "state\n"
-    "warnings\n"
-    "clear-warnings\n"
-    "record </full/path.vcd>|stop\n";
+std::string helpText() {
+    std::size_t width = 0;
+    for (const ControlCommand& c : kControlCommands)
+        width = std::max(width, c.name.size() + 1 + c.arguments.size());
+    std::string out;
+    for (const ControlCommand& c : kControlCommands) {
+        std::string usage(c.name);
+        if (!c.arguments.empty()) usage += ' ' + std::string(c.arguments);
+        out += usage + std::string(width + 2 - usage.size(), ' ') + std::string(c.meaning) + '\n';
+    }
+    out += "modules:";
+    for (std::string_view name : kModuleNames) out += ' ' + std::string(name);
+    return out + '\n';
+}
+
+const ControlCommand* findCommand(std::string_view name) {
+    for (const ControlCommand& c : kControlCommands)
+        if (c.name == name) return &c;
+    return nullptr;
+}
 
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
@@ -167,6 +186,105 @@ std::string error(std::string why) {
     return "error " + why + '\n';
 }
 
+// Outside bytes as an answer repeats them: printable ASCII as it is, everything else as \xNN, so
+// that nothing a client sent can act on the terminal that shows the answer.
+std::string echo(std::string_view bytes, std::size_t most = 64) {
+    std::string out;
+    for (char c : bytes.substr(0, most)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F) {
+            out += c;
+        } else {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02x", u);
+            out += esc;
+        }
+    }
+    return out;
+}
+
+std::string usage(const ControlCommand& c) {
+    return error("usage: " + std::string(c.name) + (c.arguments.empty() ? "" : " ") +
+                 std::string(c.arguments));
+}
+
+std::string fileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+// Opens a recording's file for writing, as it is (not yet emptied): only a regular file, never
+// through a symbolic link at the last component, and without waiting for a reader (a FIFO would
+// hold the board). -1 and why not on failure.
+int openRegular(const std::string& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int openError = errno;
+    struct stat st {};
+    if (fd < 0) {
+        // The cause by what is there: a FIFO without a reader, for one, fails with "no such device".
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            why = "'" + echo(path, 256) + "' is " + fileKind(st.st_mode) +
+                  "; a recording goes to a regular file";
+        } else {
+            why = "cannot write '" + echo(path, 256) + "': " + std::strerror(openError);
+        }
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "'" + echo(path, 256) + "' is " + fileKind(st.st_mode) + "; a recording goes to a regular file";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An open file as a stream's buffer; the first write error is kept and ends the writing.
+class FileSink : public std::streambuf {
+public:
+    explicit FileSink(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    ~FileSink() override {
+        drain();
+        ::close(fd_);
+    }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    // errno of the first failed write, 0 while every write went through.
+    int error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain() {
+        const char* next = pbase();
+        while (!error_ && next < pptr()) {
+            const ssize_t n = ::write(fd_, next, static_cast<std::size_t>(pptr() - next));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) error_ = n < 0 ? errno : EIO;
+            if (n > 0) next += n;
+        }
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return !error_;
+    }
+
+    int fd_;
+    int error_ = 0;
+    std::array<char, 65536> buffer_;
+};
+
 }  // namespace
 
 void HostedBoard::programConnected(const std::string& name, Time t) {
@@ -191,51 +309,103 @@ void HostedBoard::reset(Time t) {
 }
 
 struct HostedBoard::Recording {
-    std::ofstream file;
-    std::unique_ptr<boardlink::VcdRecorder> recorder;
+    std::string path;
+    std::unique_ptr<FileSink> sink;
+    std::ostream stream{nullptr};
+    std::unique_ptr<boardlink::VcdRecorder> recorder;  // flushes into the stream as it goes
+
+    std::string failure() const {
+        return "recording to '" + echo(path, 256) +
+               "' stopped: cannot write: " + std::strerror(sink->error());
+    }
 };
 
-void HostedBoard::drive(const PcPins& pins, Time t) {
+namespace {
+
+// What went wrong with a recording, where nobody asked: on the board and on stderr.
+void Report(HostedBoard& hosted, Time t, const std::string& why) {
+    std::fprintf(stderr, "vantix-board: %s\n", why.c_str());
+    hosted.board.addWarning(t, why);
+}
+
+// A recording whose file took no more ends, and says so.
+void StopOnWriteError(HostedBoard& hosted, Time t) {
+    if (!hosted.recording->sink->error()) return;
+    const std::string why = hosted.recording->failure();
+    hosted.recording.reset();
+    Report(hosted, t, why);
+}
+
+}  // namespace
+
+void HostedBoard::drive(const PcPins& p, Time t) {
     ++drives;
-    board.drive(pins, t);
-    if (recording) recording->recorder->drive(pins, t);
+    pins = p;
+    board.drive(p, t);
+    if (recording) {
+        recording->recorder->drive(p, t);
+        StopOnWriteError(*this, t);
+    }
 }
 
 BoardPins HostedBoard::sense(Time t) {
     ++senses;
-    const BoardPins pins = board.sense(t);
-    if (recording) recording->recorder->sense(pins, t);
-    return pins;
+    const BoardPins out = board.sense(t);
+    if (recording) {
+        recording->recorder->sense(out, t);
+        StopOnWriteError(*this, t);
+    }
+    return out;
 }
 
 std::string HostedBoard::startRecording(const std::string& path, Time t) {
     // The board process writes it, from its own working directory: a relative name would surprise.
     if (path.empty() || path[0] != '/') return "give the recording's full path";
     if (!boardlink::IsVcdFileName(path)) return "a recording is a .vcd file";
-    stopRecording(t);
-    auto r = std::make_shared<Recording>();
-    r->file.open(path, std::ios::out | std::ios::trunc);
-    if (!r->file) return "cannot write '" + path + "'";
-    std::ofstream save(boardlink::GtkwaveSaveName(path), std::ios::out | std::ios::trunc);
+    if (std::any_of(path.begin(), path.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return "a recording's path holds no control characters";
+    std::string why;
+    const int fd = openRegular(path, why);
+    if (fd < 0) return why;
+    auto r = std::make_unique<Recording>();
+    r->path = path;
+    r->sink = std::make_unique<FileSink>(fd);
+    r->stream.rdbuf(r->sink.get());
+    const std::string saveName = boardlink::GtkwaveSaveName(path);
+    const int saveFd = openRegular(saveName, why);
+    if (saveFd < 0) return why;
+    FileSink saveSink(saveFd);
+    // The running recording ends only once the new one can start, so that a refused name changes
+    // nothing, and before the files are emptied: they may be its own.
+    if (const std::string old = stopRecording(t); !old.empty()) Report(*this, t, old);
+    if (::ftruncate(fd, 0) != 0 || ::ftruncate(saveFd, 0) != 0)
+        return "cannot write '" + echo(path, 256) + "': " + std::strerror(errno);
+    std::ostream save(&saveSink);
     boardlink::WriteGtkwaveSave(save, path);
-    r->recorder = std::make_unique<boardlink::VcdRecorder>(r->file, t, "recorded by vantix-board", PcPins{},
+    save.flush();
+    if (saveSink.error())
+        return "cannot write '" + echo(saveName, 256) + "': " + std::strerror(saveSink.error());
+    r->recorder = std::make_unique<boardlink::VcdRecorder>(r->stream, t, "recorded by vantix-board", pins,
                                                            &board.ppi());
+    r->stream.flush();
+    if (r->sink->error()) return r->failure();
     recording = std::move(r);
     return {};
 }
 
-void HostedBoard::stopRecording(Time t) {
-    if (!recording) return;
+std::string HostedBoard::stopRecording(Time t) {
+    if (!recording) return {};
     recording->recorder->finish(t);
+    const std::string why = recording->sink->error() ? recording->failure() : std::string();
     recording.reset();
+    return why;
 }
 
 std::string ControlName(ModuleKind kind) {
-    for (std::string_view program :
-         {"led", "ssrac", "relay", "dac", "segment", "dotled", "lcd", "dipsw", "dcin", "scankey", "adc0832",
-          "onoff", "motorctl", "stepping", "speaker"}) {
-        if (ModuleForProgram(std::string(program) + std::string(kProgramSuffix)) == kind)
-            return std::string(program);
+    for (std::string_view name : kModuleNames) {
+        if (ModuleForProgram(std::string(name) + std::string(kProgramSuffix)) == kind)
+            return std::string(name);
     }
     return "?";
 }
@@ -243,12 +413,14 @@ std::string ControlName(ModuleKind kind) {
 std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time now) {
     const std::vector<std::string_view> w = words(line);
     if (w.empty()) return error("empty command");
+    const ControlCommand* known = findCommand(w[0]);
+    if (!known) return error("unknown command '" + echo(w[0], 32) + "'; see help");
     const std::string_view command = w[0];
     const std::size_t n = w.size();
     if ((command == "dip" || command == "dcin") && n == 3) {
         const auto index = oneToFour(w[1]);
         const auto on = onOff(w[2]);
-        if (!index || !on) return error("usage: " + std::string(command) + " <1..4> on|off");
+        if (!index || !on) return usage(*known);
         if (command == "dip")
             hosted.board.setDipSwitch(*index, *on);
         else
@@ -257,13 +429,12 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
     }
     if (command == "key" && n == 3) {
         const auto down = downUp(w[2]);
-        if (w[1].size() != 1 || !down || !hosted.board.setKey(w[1][0], *down))
-            return error("usage: key <0..9|A|B> down|up");
+        if (w[1].size() != 1 || !down || !hosted.board.setKey(w[1][0], *down)) return usage(*known);
         return "ok\n";
     }
     if (command == "knob" && n == 3) {
         const auto v = volts(w[2]);
-        if ((w[1] != "0" && w[1] != "1") || !v) return error("usage: knob <0|1> <volts 0..5>");
+        if ((w[1] != "0" && w[1] != "1") || !v) return usage(*known);
         hosted.board.setKnob(w[1][0] - '0', *v);
         return "ok\n";
     }
@@ -273,16 +444,18 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
             return "ok\n";
         }
         const auto kind = ModuleForProgram(std::string(w[1]) + std::string(kProgramSuffix));
-        if (!kind) return error("no module '" + std::string(w[1].substr(0, 32)) + "'; see help");
+        if (!kind) return error("no module '" + echo(w[1], 32) + "'; see help");
         hosted.chooseModule(*kind, now);
         return "ok\n";
     }
     if (command == "record" && n == 2) {
-        if (w[1] == "stop") {
-            hosted.stopRecording(now);
-            return "ok\n";
-        }
-        const std::string why = hosted.startRecording(std::string(w[1]), now);
+        const std::string why =
+            w[1] == "stop" ? hosted.stopRecording(now) : hosted.startRecording(std::string(w[1]), now);
+        return why.empty() ? "ok\n" : error(why);
+    }
+    if (command == "open" && n == 2 && w[1] == "lpt2") {
+        if (!hosted.openBoard) return error("this board process cannot open another board");
+        const std::string why = hosted.openBoard(boardlink::Lpt2Address);
         return why.empty() ? "ok\n" : error(why);
     }
     if (n == 1) {
@@ -296,9 +469,9 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
             hosted.board.clearWarnings();
             return "ok\n";
         }
-        if (command == "help") return std::string(kHelp) + "ok\n";
+        if (command == "help") return helpText() + "ok\n";
     }
-    return error("unknown command or wrong arguments: '" + std::string(line.substr(0, 64)) + "'; see help");
+    return usage(*known);
 }
 
 }  // namespace board::server

@@ -2,15 +2,9 @@
 // A board as the board process keeps it, and the text control protocol that scripts it.
 //
 // One command a line, words separated by blanks; every answer ends with a line "ok" or
-// "error <why>", after any lines of data. A bad command changes nothing.
-//
-//   dip <1..4> on|off          DIP switch           dcin <1..4> on|off       DC input
-//   key <0..9|A|B> down|up     keypad (press/release are synonyms)
-//   knob <0|1> <volts>         CH0 or CH1, 0 to 5 V
-//   module auto|<program>      module by program name (led, lcd, dipsw, ... as in led-demo), or follow
-//   programs reset                      power cycle       state     every module's state    warnings   the
-//   warnings clear-warnings             help
-//   record </full/path.vcd>|stop        a waveform of everything the board receives
+// "error <why>", after any lines of data. A bad command changes nothing. The commands are in
+// controlcommands.h; `open lpt2` asks openBoard, which runs on the serving thread with this
+// board's lock held.
 
 #include <cstdint>
 #include <functional>
@@ -31,8 +25,9 @@ struct HostedBoard {
     // Pin changes and reads received from all programs since the board process started.
     std::uint64_t drives = 0;
     std::uint64_t senses = 0;
-
-    std::function<std::string(std::uint16_t base)> openBoard;  // opens another board in this process; gives why not
+    PcPins pins;  // the PC's pins as a program last drove them; a board power cycle leaves them
+    std::function<std::string(std::uint16_t base)>
+        openBoard;  // opens another board in this process; gives why not
 
     // A program said hello: with automatic selection its module is plugged in.
     void programConnected(const std::string& name, Time t);
@@ -45,9 +40,12 @@ struct HostedBoard {
     void drive(const PcPins& pins, Time t);
     BoardPins sense(Time t);
     // Records a VCD of everything the board receives, from any number of programs, with a GTKWave
-    // save file beside it; a running recording ends first. Gives why not, or nothing.
+    // save file beside it; a running recording ends once the new one can start. Both are regular
+    // files; the VCD starts with the pins and the PPI as they are. Gives why not, or nothing. A
+    // write error ends the recording with a warning.
     std::string startRecording(const std::string& path, Time t);
-    void stopRecording(Time t);
+    // Ends the recording; why, when its last writes failed.
+    std::string stopRecording(Time t);
     struct Recording;
     std::shared_ptr<Recording> recording;
 };

@@ -22,6 +22,7 @@
 #include "adc0832.h"
 #include "boardsocket.h"
 #include "bus.h"
+#include "controlcommands.h"
 #include "dipsw.h"
 #include "platform.h"
 #include "privatedir.h"
@@ -239,6 +240,44 @@ TEST_F(BoardProcessTest, AProgramStartsTheBoardWhichOutlivesIt) {
     while (::kill(peer.pid, 0) == 0 && boardlink::MonotonicNs() < gone) boardlink::PlatformSleep(10);
     EXPECT_NE(::kill(peer.pid, 0), 0) << "the board did not end on SIGTERM";
     EXPECT_EQ(Ctl("state").code, 2);  // nobody listens any more
+}
+
+// A reader that goes away (a pipe, a socket) is an error where it happens, never the board's end.
+TEST_F(BoardProcessTest, SigpipeDoesNotEndTheBoard) {
+    startBoard();
+    ASSERT_EQ(::kill(board, SIGPIPE), 0);
+    EXPECT_EQ(Ctl("help").code, 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(board, &status, WNOHANG), 0);
+}
+
+// A word with a newline would be a second command on the board; with an escape sequence it would
+// act on the terminal in the echo. Neither is sent.
+TEST_F(BoardProcessTest, BoardctlRefusesWordsWithControlCharacters) {
+    startBoard();
+    for (const char* word :
+         {"\"$(printf 'on\\nreset')\"", "\"$(printf 'on\\033[2J')\"", "\"$(printf 'o\\tn')\""}) {
+        const CtlResult r = Ctl(std::string("dip 1 ") + word);
+        EXPECT_EQ(r.code, 2) << word;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_EQ(r.out.find('\033'), std::string::npos) << r.out;
+    }
+    EXPECT_NE(Ctl("state").out.find("dip 0 0 0 0"), std::string::npos);  // nothing ran
+    EXPECT_EQ(Ctl("knob 0 -1").code, 1);  // a word after the command is the command's, "-1" included
+}
+
+TEST(BoardctlCommandLine, HelpListsEveryCommandUnderTheProgramsName) {
+    const CtlResult r = Ctl("--help");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("Usage: vantix-boardctl [options]", 0), 0u) << r.out;
+    for (const board::server::ControlCommand& c : board::server::kControlCommands) {
+        const std::string usage =
+            "\n  " + std::string(c.name) + (c.arguments.empty() ? "" : " ") + std::string(c.arguments) + ' ';
+        EXPECT_NE(r.out.find(usage), std::string::npos) << c.name;
+    }
+    for (std::string_view module : board::server::kModuleNames)
+        EXPECT_NE(r.out.find(' ' + std::string(module)), std::string::npos) << module;
+    EXPECT_EQ(Ctl("--bogus").code, 2);
 }
 
 }  // namespace

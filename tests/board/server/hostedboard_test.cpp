@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "boardserver.h"
 #include "boardsocket.h"
+#include "controlcommands.h"
 #include "privatedir.h"
 
 namespace {
@@ -65,6 +67,9 @@ TEST(ControlProtocol, GoodCommandsAnswerOkBadOnesAnErrorAndChangeNothing) {
         {"module", false},
         {"state now", false},
         {"reset all", false},
+        {"open lpt2", false},  // this board process opens no other board
+        {"open lpt1", false},
+        {"open", false},
     };
     for (const auto& c : cases) {
         HostedBoard h;
@@ -109,6 +114,61 @@ TEST(ControlProtocol, ModuleFollowsProgramsUnlessChosenByHand) {
     EXPECT_EQ(h.board.module(), ModuleKind::DipSwitches);
     // Power-on: all inputs; the DIP switches, all off, pull PC4..PC7 low.
     EXPECT_EQ(StateLine(h, "ppi"), "ppi mode=0x9b pa=0xff pb=0xff pc=0x0f");
+}
+
+// The parser knows exactly the table's commands: each is taken (a wrong word draws its usage, not
+// "unknown"), anything else is unknown, and help lists them all with the modules.
+TEST(ControlProtocol, TheTableAndTheParserAgree) {
+    HostedBoard h;
+    const std::string help = Command(h, "help");
+    for (const board::server::ControlCommand& c : board::server::kControlCommands) {
+        const std::string name(c.name);
+        EXPECT_EQ(Command(h, name + " x y z"), "error usage: " + name + (c.arguments.empty() ? "" : " ") +
+                                                   std::string(c.arguments) + "\n");
+        EXPECT_TRUE(help.starts_with(name + ' ') || help.find('\n' + name + ' ') != std::string::npos)
+            << name;
+    }
+    for (std::string_view module : board::server::kModuleNames) {
+        EXPECT_EQ(Command(h, "module " + std::string(module)), "ok\n") << module;
+        EXPECT_EQ(board::server::ControlName(h.board.module()), module);
+    }
+    EXPECT_EQ(Command(h, "frobnicate"), "error unknown command 'frobnicate'; see help\n");
+}
+
+// Whatever a client sends comes back in an error only as printable ASCII.
+TEST(ControlProtocol, ErrorsEchoUnprintableBytesEscaped) {
+    const struct {
+        std::string line;
+        std::string answer;
+    } cases[] = {
+        {"\x1b[2Jwipe", "error unknown command '\\x1b[2Jwipe'; see help\n"},
+        {"module \x07"
+         "bell",
+         "error no module '\\x07bell'; see help\n"},
+        {"module caf\xc3\xa9", "error no module 'caf\\xc3\\xa9'; see help\n"},
+        {std::string("module a\0b", 10), "error no module 'a\\x00b'; see help\n"},
+        {"record /tmp/a\x1b.vcd", "error a recording's path holds no control characters\n"},
+    };
+    for (const auto& c : cases) {
+        HostedBoard h;
+        EXPECT_EQ(Command(h, c.line), c.answer);
+    }
+}
+
+TEST(ControlProtocol, OpenLpt2AsksTheBoardProcess) {
+    HostedBoard h;
+    EXPECT_EQ(Command(h, "open lpt2"), "error this board process cannot open another board\n");
+    std::vector<std::uint16_t> asked;
+    std::string why;
+    h.openBoard = [&](std::uint16_t base) {
+        asked.push_back(base);
+        return why;
+    };
+    EXPECT_EQ(Command(h, "open lpt2"), "ok\n");
+    why = "a board on LPT2 (0x278) is already running";
+    EXPECT_EQ(Command(h, "open lpt2"), "error a board on LPT2 (0x278) is already running\n");
+    EXPECT_EQ(Command(h, "open lpt1"), "error usage: open lpt2\n");
+    EXPECT_EQ(asked, (std::vector<std::uint16_t>{0x278, 0x278}));
 }
 
 TEST(ControlProtocol, ABadLineOverTheSocketGetsAnErrorAndTheConnectionCarriesOn) {
