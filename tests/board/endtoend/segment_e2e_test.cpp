@@ -8,7 +8,7 @@ class SegmentDemo : public boardtest::EndToEnd<displays::segment::TForm7Segment>
 
 constexpr std::uint8_t kCodes[4] = {0x06, 0x5B, 0x4F, 0x66};  // 1 2 3 4
 
-TEST_F(SegmentDemo, OneTwoThreeFourWithTheNextDigitsGhost) {
+TEST_F(SegmentDemo, EachDigitShowsOnlyItsOwnCode) {
     open(board::ModuleKind::SevenSegment);
     const char* fields[4] = {"MaskEdit7Segment1", "MaskEdit7Segment2", "MaskEdit7Segment3",
                              "MaskEdit7Segment4"};
@@ -16,19 +16,17 @@ TEST_F(SegmentDemo, OneTwoThreeFourWithTheNextDigitsGhost) {
     click("ButtonOK");
     tick(10);
     const auto segments = snap().segments;
-    // A scan writes a digit's pattern while port B still selects the digit before, so on the
-    // board each digit also shows the next one's pattern for one write cycle, as bright as its own.
-    // One write cycle at Delay 1 of a 12-cycle scan, plus the 1 ms wait for the next tick.
+    // A scan selects a digit while port A is blank, so a digit is lit only between its pattern
+    // and the blanking write: one write cycle at Delay 1 of a 12-cycle scan, plus the 1 ms wait
+    // for the next tick. No other pattern ever reaches it.
     const double cycle = 2e6 + 7e3;
     const double share = cycle / (12 * cycle + 1e6);
-    for (int d = 0; d < 4; ++d) {
-        const std::uint8_t own = kCodes[d];
-        const std::uint8_t ghost = kCodes[(d + 1) % 4];
+    for (int d = 0; d < 4; ++d)
         for (int s = 0; s < 8; ++s) {
-            const double expected = ((own >> s & 1) + (ghost >> s & 1)) * share;
+            const double expected = (kCodes[d] >> s & 1) * share;
             EXPECT_NEAR(segments[d][s], expected, 0.02) << "digit " << d << " segment " << s;
+            if (!(kCodes[d] >> s & 1)) EXPECT_EQ(segments[d][s], 0.0f) << "digit " << d << " segment " << s;
         }
-    }
     click("ButtonCancel");
     port.advance(std::chrono::milliseconds(200));
     for (const auto& digit : snap().segments)
