@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform.h"
 #include "vcdtrace.h"
 
 namespace board::server {
@@ -168,6 +169,8 @@ std::string error(std::string why) {
 }
 
 }  // namespace
+
+HostedBoard::HostedBoard() : HostedBoard(Time(boardlink::MonotonicNs())) {}
 
 void HostedBoard::programConnected(const std::string& name, Time t) {
     program = name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "boardfixture.h"
@@ -48,6 +49,46 @@ TEST_F(Board, WritesLandInThePpiOnTheWriteStrobe) {
     EXPECT_EQ(read(PortA), 0xC3);
     EXPECT_EQ(read(PortB), 0x5A);
     EXPECT_EQ(read(PortC), 0x0F);
+}
+
+TEST_F(Board, WritesThatDriveNothingAreExplainedOncePerCause) {
+    WritePort(0x19, PortA);  // at power-on every port is an input
+    WritePort(0x18, PortA);
+    WriteControl(0x07);  // bit set PC3
+    WriteControl(0x90);  // A input, B and C outputs
+    WritePort(0x22, PortA);
+    WritePort(0x23, PortA);
+    WritePort(0x01, PortB);
+    WritePort(0x0F, PortC);
+    WriteControl(0x99);  // A and all of C inputs
+    WritePort(0x0F, PortC);
+    WriteControl(0x98);  // C upper in, C lower out: writes to C still drive the lower half
+    WritePort(0xFF, PortC);
+    WriteControl(0x0F);  // bit set PC7, an input
+    const std::string restart = " \u2014 restart the program so it sends its mode word";
+    const std::string byMode = " \u2014 the program's mode word makes it an input";
+    const std::vector<std::string> expected = {
+        "port A is an input since power-on (mode 0x9b): the write of 0x19 drives nothing" + restart,
+        "port C bit 3 is an input since power-on (mode 0x9b): the bit set/reset word of 0x07 drives nothing" +
+            restart,
+        "port A is an input since mode word 0x90: the write of 0x22 drives nothing" + byMode,
+        "port C is an input since mode word 0x99: the write of 0x0f drives nothing" + byMode,
+        "port C bit 7 is an input since mode word 0x98: the bit set/reset word of 0x0f drives nothing" +
+            byMode,
+    };
+    std::vector<std::string> texts;
+    for (const board::Warning& w : snap().warnings) texts.push_back(w.text);
+    EXPECT_EQ(texts, expected);
+}
+
+TEST_F(Board, WarningsCarryTheTimeSinceTheBoardStarted) {
+    board::Board late(5s);
+    port.attach(boardlink::Lpt1Address, &late);
+    port.advance(7s);
+    WriteControl(0xA0);
+    const auto s = late.snapshot(port.now());
+    ASSERT_EQ(s.warnings.size(), 1u);
+    EXPECT_EQ(s.warnings[0].time, 2s + 7us);
 }
 
 TEST_F(Board, PowerOnInputsReadOnesAndAModeWordClearsOutputs) {
