@@ -119,9 +119,9 @@ public:
         lamps_.set(lit, t);
     }
     void fill(Snapshot& s, Time now) const override {
-        const auto b = lamps_.brightness(now);
+        const auto lamps = lamps_.lamps(now);
         for (int d = 0; d < wiring::kDigits; ++d)
-            for (int k = 0; k < 8; ++k) s.segments[d][k] = b[d][k];
+            for (int k = 0; k < 8; ++k) s.segments[d][k] = lamps[d][k];
     }
 
 private:
@@ -160,7 +160,7 @@ public:
             lit[row] = static_cast<std::uint16_t>(first_.outputs() << 8 | second_.outputs());
         lamps_.set(lit, t);
     }
-    void fill(Snapshot& s, Time now) const override { s.dots = lamps_.brightness(now); }
+    void fill(Snapshot& s, Time now) const override { s.dots = lamps_.lamps(now); }
 
 private:
     ShiftRegister595 first_;   // takes the serial data

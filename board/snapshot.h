@@ -9,6 +9,7 @@
 
 #include "boardtime.h"
 #include "modulekind.h"
+#include "persistence.h"
 #include "warnings.h"
 
 namespace board {
@@ -54,8 +55,8 @@ struct Snapshot {
     bool relay = false;              // energised
     std::uint8_t dacCode = 0;
     double dacVolts = 0.0;
-    std::array<std::array<float, 8>, 4> segments{};  // [digit][a..g, dp], brightness 0..1
-    std::array<std::array<float, 16>, 7> dots{};     // [row][column], brightness 0..1
+    std::array<std::array<Lamp, 8>, 4> segments{};  // [digit][a..g, dp]
+    std::array<std::array<Lamp, 16>, 7> dots{};     // [row][column]
     LcdView lcd;
 
     std::array<bool, 4> dipSwitches{};  // switch 1..4 ON
