@@ -159,7 +159,8 @@ std::string describeState(const HostedBoard& hosted, Time now) {
     o << "motor drive=" << s.motor.drive << " speed=" << fixed(s.motor.speed, 3) << '\n';
     o << "stepper phases=" << hex(s.stepper.phases) << " position=" << s.stepper.position
       << " angle=" << fixed(s.stepper.angle, 1) << " steps=" << s.stepper.steps
-      << " invalid=" << (s.stepper.invalid ? 1 : 0) << " rate=" << fixed(s.stepper.stepRateHz, 1) << '\n';
+      << " invalid=" << (s.stepper.invalid ? 1 : 0) << " rate=" << fixed(s.stepper.stepRateHz, 1)
+      << (s.stepper.halfSteps ? " half-steps/s" : " steps/s") << '\n';
     o << "speaker level=" << (s.speaker.level ? 1 : 0) << " frequency=" << fixed(s.speaker.frequencyHz, 1)
       << '\n';
     o << "warnings " << s.warningTotal << '\n';
