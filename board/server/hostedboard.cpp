@@ -1,12 +1,12 @@
 #include "hostedboard.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-#include "platform.h"
 #include "vcdtrace.h"
 
 namespace board::server {
@@ -183,7 +183,9 @@ std::string error(std::string why) {
 
 }  // namespace
 
-HostedBoard::HostedBoard() : HostedBoard(Time(boardlink::MonotonicNs())) {}
+// The programs stamp their accesses with the monotonic clock, which is the steady clock here.
+HostedBoard::HostedBoard()
+    : HostedBoard(std::chrono::duration_cast<Time>(std::chrono::steady_clock::now().time_since_epoch())) {}
 
 void HostedBoard::programConnected(const std::string& name, Time t) {
     program = name;
