@@ -11,9 +11,12 @@ constexpr std::uint8_t kWriteStrobePin = 0x08;  // active low
 constexpr std::uint8_t kHighNibblePins = 0xF0;
 constexpr std::uint8_t kNErrorPin = 0x08;  // status pin 15, not connected: pulled high
 constexpr std::uint8_t kBusyPin = 0x80;    // status pin 11
+// Until the PC first drives its pins the strobes count as idle: whatever levels the port held
+// before a program started are not that program's write.
+constexpr PcPins kIdlePins{kReadStrobePin | kWriteStrobePin, 0x0F};
 }  // namespace
 
-Board::Board() {
+Board::Board(Time started) : warnings_(started) {
     for (ModuleKind kind : AllModules()) modules_[static_cast<int>(kind)] = MakeModule(kind, warnings_);
     reset();
 }
@@ -25,7 +28,9 @@ void Board::reset() {
     warnings_.clear();
     for (auto& m : modules_) m->reset();
     active_ = ModuleKind::Led;
-    pc_ = PcPins{};
+    pc_ = kIdlePins;
+    modeWritten_ = false;
+    inputWriteSaid_ = {};
 }
 
 PpiLines Board::lines() const {
@@ -50,13 +55,49 @@ void Board::drive(const PcPins& pins, Time t) {
     const BoardPins own = sense(t);
     const std::uint8_t low = pins.control & own.control & 0x0F;
     const std::uint8_t value = static_cast<std::uint8_t>((pins.data & kHighNibblePins) | low);
-    const auto result = ppi_.write(pins.data & kAddressPins, value);
+    const unsigned address = pins.data & kAddressPins;
+    const auto result = ppi_.write(address, value);
+    if (result == Ppi8255::WriteResult::ModeSet || result == Ppi8255::WriteResult::ModeNotZero) {
+        modeWritten_ = true;
+        inputWriteSaid_ = {};
+    }
     if (result == Ppi8255::WriteResult::ModeNotZero) {
         char text[96];
         std::snprintf(text, sizeof text, "PPI: mode word 0x%02x asks for mode 1 or 2; run as mode 0", value);
         warnings_.add(t, text);
     }
+    if (result == Ppi8255::WriteResult::Latched || result == Ppi8255::WriteResult::BitSetReset)
+        checkInputWrite(address, value, t);
     active().outputsChanged(lines(), t);
+}
+
+void Board::checkInputWrite(unsigned address, std::uint8_t value, Time t) {
+    // A bit set/reset word names one bit of port C; a port write drives nothing only when none of
+    // the port's bits is an output (port C's halves are often split between in and out).
+    const bool bitWord = address == 3;
+    const auto port = static_cast<Ppi8255::Port>(bitWord ? 2u : address);
+    const std::uint8_t mask = ppi_.outputMask(port);
+    const unsigned bit = (value >> 1) & 7;
+    const bool drivesNothing = bitWord ? !(mask >> bit & 1) : mask == 0;
+    if (!drivesNothing || inputWriteSaid_[port]) return;
+    inputWriteSaid_[port] = true;
+    char what[48];
+    if (bitWord)
+        std::snprintf(what, sizeof what, "port C bit %u is an input", bit);
+    else
+        std::snprintf(what, sizeof what, "port %c is an input", "ABC"[port]);
+    char cause[48];
+    if (modeWritten_)
+        std::snprintf(cause, sizeof cause, "since mode word 0x%02x", ppi_.modeWord());
+    else
+        std::snprintf(cause, sizeof cause, "since power-on (mode 0x%02x)", ppi_.modeWord());
+    const char* access = bitWord ? "the bit set/reset word" : "the write";
+    const char* advice = modeWritten_ ? "the program's mode word makes it an input"
+                                      : "restart the program so it sends its mode word";
+    char text[224];
+    std::snprintf(text, sizeof text, "%s %s: %s of 0x%02x drives nothing \u2014 %s", what, cause, access,
+                  value, advice);
+    warnings_.add(t, text);
 }
 
 BoardPins Board::sense(Time) {

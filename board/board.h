@@ -22,7 +22,8 @@ namespace board {
 
 class Board : public CableEnd {
 public:
-    Board();
+    // started: when the board started, in board time; warnings carry the time since.
+    explicit Board(Time started = {});
     ~Board() override;
 
     // Power cycle: PPI to inputs, every module at power-on, inputs at rest, warnings cleared.
@@ -57,12 +58,17 @@ private:
     }
     PpiLines lines() const;
     PinLevels pinLevels() const;
+    // Says once per cause (until the next mode word or reset) that a write to an input port
+    // drives nothing.
+    void checkInputWrite(unsigned address, std::uint8_t value, Time t);
 
     Ppi8255 ppi_;
     WarningLog warnings_;
     std::array<std::unique_ptr<Module>, kModuleCount> modules_;
     ModuleKind active_;
-    PcPins pc_;  // the PC's pins as last driven
+    PcPins pc_;                             // the PC's pins as last driven
+    bool modeWritten_ = false;              // a mode word came since the last reset
+    std::array<bool, 3> inputWriteSaid_{};  // port A, B, C: the warning for this mode is out
 };
 
 }  // namespace board

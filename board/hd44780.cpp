@@ -53,6 +53,8 @@ void Hd44780::setE(bool level, Time t) {
 }
 
 void Hd44780::take(std::uint8_t byte, bool rs, Time t) {
+    // Busy for longer than any instruction runs: the time went back, and the instruction is over.
+    if (t < busyUntil_ && Elapsed(t, busyUntil_) > kFirstFunctionSetTime) busyUntil_ = t;
     if (t < busyUntil_) {
         ++dropped_;
         if (report_) {
@@ -66,7 +68,7 @@ void Hd44780::take(std::uint8_t byte, bool rs, Time t) {
     }
     if (rs) {
         writeData(byte);
-        busyUntil_ = t + kCommandTime;
+        busyUntil_ = Later(t, kCommandTime);
     } else {
         execute(byte, t);
     }
@@ -118,7 +120,7 @@ void Hd44780::execute(std::uint8_t ir, Time t) {
         displayShift_ = 0;
         busy = kClearHomeTime;
     }
-    busyUntil_ = t + busy;
+    busyUntil_ = Later(t, busy);
 }
 
 void Hd44780::writeData(std::uint8_t byte) {

@@ -27,6 +27,8 @@ public:
     Time now() const { return now_; }
     // Lets time pass without any access, as a program that waits for its next timer tick.
     void advance(Time d) { now_ += d; }
+    // Sets the clock, as a PC whose stamps jump (or a client that sends any stamp it likes).
+    void jumpTo(Time t) { now_ = t; }
 
 private:
     PrinterPort* portAt(std::uint16_t base);

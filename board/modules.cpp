@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <optional>
 #include <vector>
 
 namespace board {
@@ -54,6 +56,8 @@ constexpr double kFullScaleVolts = 5.0;
 constexpr Time kMotorTimeConstant = 200ms;
 constexpr double kDegreesPerHalfStep = 3.75;  // 7.5 degrees per full step, 48 per turn
 constexpr Time kIdleAfter = 1s;               // rates and pitches read 0 after this long without an edge
+constexpr Time kRateWindow = 1s;              // the stepper's rate is the average over this
+constexpr Time kPitchWindow = 500ms;          // the speaker's pitch is the median period over this
 
 std::string Hex(const char* format, unsigned value) {
     char text[96];
@@ -119,9 +123,9 @@ public:
         lamps_.set(lit, t);
     }
     void fill(Snapshot& s, Time now) const override {
-        const auto b = lamps_.brightness(now);
+        const auto lamps = lamps_.lamps(now);
         for (int d = 0; d < wiring::kDigits; ++d)
-            for (int k = 0; k < 8; ++k) s.segments[d][k] = b[d][k];
+            for (int k = 0; k < 8; ++k) s.segments[d][k] = lamps[d][k];
     }
 
 private:
@@ -160,7 +164,7 @@ public:
             lit[row] = static_cast<std::uint16_t>(first_.outputs() << 8 | second_.outputs());
         lamps_.set(lit, t);
     }
-    void fill(Snapshot& s, Time now) const override { s.dots = lamps_.brightness(now); }
+    void fill(Snapshot& s, Time now) const override { s.dots = lamps_.lamps(now); }
 
 private:
     ShiftRegister595 first_;   // takes the serial data
@@ -298,7 +302,7 @@ public:
 
 private:
     double speedAt(Time t) const {
-        const double elapsed = std::chrono::duration<double>(std::max(t - since_, Time{})).count();
+        const double elapsed = std::chrono::duration<double>(std::max(Elapsed(since_, t), Time{})).count();
         const double tau = std::chrono::duration<double>(kMotorTimeConstant).count();
         return target_ + (from_ - target_) * std::exp(-elapsed / tau);
     }
@@ -317,7 +321,8 @@ public:
         position_ = 0;
         steps_ = 0;
         invalid_ = false;
-        lastStep_ = prevStep_ = Time::min();
+        halfSteps_ = false;
+        moves_.clear();
     }
     void outputsChanged(const PpiLines& l, Time t) override {
         const std::uint8_t phases = l.value(P::A) & wiring::kPhaseLines;
@@ -342,8 +347,8 @@ public:
         if (move == 0 || move == 4) return;
         position_ += move;
         ++steps_;
-        prevStep_ = lastStep_;
-        lastStep_ = t;
+        halfSteps_ = move == 1 || move == -1;
+        moved(t);
     }
     void fill(Snapshot& s, Time now) const override {
         StepperView& v = s.stepper;
@@ -353,54 +358,97 @@ public:
         v.angle = std::fmod(std::fmod(position_ * kDegreesPerHalfStep, 360.0) + 360.0, 360.0);
         v.steps = steps_;
         v.invalid = invalid_;
-        const bool running = prevStep_ != Time::min() && now - lastStep_ <= kIdleAfter;
-        v.stepRateHz = running ? 1e9 / static_cast<double>((lastStep_ - prevStep_).count()) : 0.0;
+        v.halfSteps = halfSteps_;
+        v.stepRateHz = 0.0;
+        if (moves_.size() < 2 || Elapsed(moves_.back(), now) > kIdleAfter) return;
+        // Moves with no time between them (one time stamp) give no rate.
+        const Time span = Elapsed(moves_.front(), moves_.back());
+        if (span > Time{})
+            v.stepRateHz = 1e9 * static_cast<double>(moves_.size() - 1) / static_cast<double>(span.count());
     }
 
 private:
+    // A rate above 4 kHz is averaged over less than a second.
+    static constexpr std::size_t kMovesKept = 4096;
+
+    // Keeps the moves of the last second before t, and the last two of a run (a slow motor's rate).
+    void moved(Time t) {
+        if (!moves_.empty() && t < moves_.back()) {
+            // A stamp a little behind counts as the same time; far behind, the clock jumped back.
+            if (Elapsed(t, moves_.back()) > kRateWindow)
+                moves_.clear();
+            else
+                t = moves_.back();
+        }
+        if (!moves_.empty() && Elapsed(moves_.back(), t) > kIdleAfter) moves_.clear();  // a new run
+        moves_.push_back(t);
+        while (moves_.size() > 2 && Elapsed(moves_[1], t) > kRateWindow) moves_.pop_front();
+        while (moves_.size() > kMovesKept) moves_.pop_front();
+    }
+
     WarningLog& log_;
     std::uint8_t phases_ = 0;  // energised phases
     long position_ = 0;        // half steps from power-on
     long steps_ = 0;           // moves made
     bool invalid_ = false;     // the last pattern had no position
-    Time lastStep_{};          // time of the last move
-    Time prevStep_{};          // time of the move before
+    bool halfSteps_ = false;   // the last move was a half step
+    std::deque<Time> moves_;   // times of the recent moves, oldest first
 };
 
 class Speaker : public Module {
 public:
-    static constexpr std::size_t kPeriods = 16;  // the pitch is the median of the last periods
-
     void reset() override {
         level_ = false;
-        lastRise_ = Time::min();
+        lastRise_.reset();
         periods_.clear();
     }
     void outputsChanged(const PpiLines& l, Time t) override {
         const bool level = l.high(P::A, wiring::kSpeaker);
-        if (level && !level_) {
-            if (lastRise_ != Time::min()) {
-                periods_.push_back(t - lastRise_);
-                if (periods_.size() > kPeriods) periods_.erase(periods_.begin());
-            }
-            lastRise_ = t;
-        }
+        if (level && !level_) rose(t);
         level_ = level;
     }
     void fill(Snapshot& s, Time now) const override {
         s.speaker.level = level_;
         s.speaker.frequencyHz = 0.0;
-        if (periods_.empty() || now - lastRise_ > kIdleAfter) return;
+        if (periods_.empty() || Elapsed(*lastRise_, now) > kIdleAfter) return;
         // The median ignores the long level a burst leaves between two bursts.
-        std::vector<Time> sorted = periods_;
-        std::sort(sorted.begin(), sorted.end());
-        s.speaker.frequencyHz = 1e9 / static_cast<double>(sorted[sorted.size() / 2].count());
+        std::vector<Time> lengths;
+        lengths.reserve(periods_.size());
+        for (const Period& p : periods_) lengths.push_back(p.length);
+        const auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+        std::nth_element(lengths.begin(), middle, lengths.end());
+        s.speaker.frequencyHz = 1e9 / static_cast<double>(middle->count());
     }
 
 private:
-    bool level_ = false;         // cone position
-    Time lastRise_{};            // time of the last rising edge
-    std::vector<Time> periods_;  // between rising edges, oldest first
+    // A tone above 16 kHz is judged on less than the window.
+    static constexpr std::size_t kPeriodsKept = 8192;
+
+    struct Period {
+        Time end;     // the rising edge that ends it
+        Time length;  // from the rising edge before, never 0
+    };
+
+    void rose(Time t) {
+        if (lastRise_ && t < *lastRise_) {
+            // A stamp a little behind counts as the same time; far behind, the clock jumped back.
+            if (Elapsed(t, *lastRise_) > kPitchWindow)
+                periods_.clear();
+            else
+                t = *lastRise_;
+        }
+        // Edges with one time stamp have no period to hear.
+        if (lastRise_ && t > *lastRise_) {
+            periods_.push_back({t, Elapsed(*lastRise_, t)});
+            while (Elapsed(periods_.front().end, t) > kPitchWindow) periods_.pop_front();
+            while (periods_.size() > kPeriodsKept) periods_.pop_front();
+        }
+        lastRise_ = t;
+    }
+
+    bool level_ = false;            // cone position
+    std::optional<Time> lastRise_;  // time of the last rising edge
+    std::deque<Period> periods_;    // between rising edges in the last half second, oldest first
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "boardtime.h"
 #include "modulekind.h"
+#include "persistence.h"
 #include "warnings.h"
 
 namespace board {
@@ -34,12 +35,14 @@ struct StepperView {
     double angle = 0.0;       // shaft angle in degrees, 0..360
     long steps = 0;           // moves made
     bool invalid = false;     // the last pattern had no position (opposite phases)
-    double stepRateHz = 0.0;  // from the last two moves; 0 when idle for a second
+    double stepRateHz = 0.0;  // moves per second over the last second; 0 when idle for a second
+    bool halfSteps = false;   // the last move was a half step: the rate is in half steps
 };
 
 struct SpeakerView {
-    bool level = false;        // cone out
-    double frequencyHz = 0.0;  // measured from the rising edges; 0 when silent for a second
+    bool level = false;  // cone out
+    // From the median period between rising edges over the last half second; 0 when silent for a second.
+    double frequencyHz = 0.0;
 };
 
 struct Snapshot {
@@ -54,8 +57,8 @@ struct Snapshot {
     bool relay = false;              // energised
     std::uint8_t dacCode = 0;
     double dacVolts = 0.0;
-    std::array<std::array<float, 8>, 4> segments{};  // [digit][a..g, dp], brightness 0..1
-    std::array<std::array<float, 16>, 7> dots{};     // [row][column], brightness 0..1
+    std::array<std::array<Lamp, 8>, 4> segments{};  // [digit][a..g, dp]
+    std::array<std::array<Lamp, 16>, 7> dots{};     // [row][column]
     LcdView lcd;
 
     std::array<bool, 4> dipSwitches{};  // switch 1..4 ON

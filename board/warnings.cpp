@@ -3,7 +3,7 @@
 namespace board {
 
 void WarningLog::add(Time t, std::string text) {
-    recent_.push_back({t, std::move(text)});
+    recent_.push_back({Elapsed(started_, t), std::move(text)});
     if (recent_.size() > kKept) recent_.pop_front();
     ++total_;
 }

@@ -11,7 +11,7 @@
 namespace board {
 
 struct Warning {
-    Time time;
+    Time time;  // since the board started
     std::string text;
 };
 
@@ -19,6 +19,9 @@ class WarningLog {
 public:
     static constexpr std::size_t kKept = 256;  // the oldest are dropped beyond this
 
+    // started: the board's start, in board time.
+    explicit WarningLog(Time started = {}) : started_(started) {}
+    // A warning at board time t.
     void add(Time t, std::string text);
     void clear();
     const std::deque<Warning>& recent() const { return recent_; }
@@ -26,6 +29,7 @@ public:
     std::size_t total() const { return total_; }
 
 private:
+    Time started_;
     std::deque<Warning> recent_;  // newest last
     std::size_t total_ = 0;       // count since the last clear
 };

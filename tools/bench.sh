@@ -31,6 +31,7 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 export VANTIX_BOARD_AUTOSTART=0
 run "$bin/buscycle_bench" "${gbench[@]}"
 run "$bin/virtualboard_bench" "${gbench[@]}"
+run "$bin/boardmodel_bench" "${gbench[@]}"
 run "$bin/vantix-timing" sleeps $short
 run "$bin/vantix-timing" cycles $short
 run "$bin/vantix-timing" tones $short

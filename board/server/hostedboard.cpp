@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,14 @@ std::string bits(const std::array<bool, 4>& b) {
     return out;
 }
 
+// On-time fractions of a row of lamps, comma separated.
+template <std::size_t N>
+std::string onFractions(const std::array<Lamp, N>& lamps) {
+    std::string out;
+    for (const Lamp& lamp : lamps) out += (out.empty() ? "" : ",") + fixed(lamp.onFraction, 3);
+    return out;
+}
+
 // LCD codes as text: printable ASCII as it is, everything else as \xNN.
 std::string lcdText(const std::string& codes) {
     std::string out;
@@ -132,20 +141,24 @@ std::string describeState(const HostedBoard& hosted, Time now) {
     o << "ssr" << bits(s.switches) << '\n';
     o << "relay " << (s.relay ? 1 : 0) << '\n';
     o << "dac " << static_cast<unsigned>(s.dacCode) << ' ' << fixed(s.dacVolts, 3) << '\n';
-    // A segment counts as lit when it is on at least half the time.
+    // Lit as a person reads the scanned displays; the on-time fractions say how bright.
     o << "segments";
     for (const auto& digit : s.segments) {
         unsigned lit = 0;
         for (int k = 0; k < 8; ++k)
-            if (digit[k] >= 0.5f) lit |= 1u << k;
+            if (digit[k].lit) lit |= 1u << k;
         o << ' ' << hex(lit);
     }
     o << '\n';
+    o << "segments-on";
+    for (const auto& digit : s.segments) o << ' ' << onFractions(digit);
+    o << '\n';
     for (int row = 0; row < 7; ++row) {
         o << "dots " << row << ' ';
-        for (float dot : s.dots[row]) o << (dot >= 0.5f ? '#' : '.');
+        for (const Lamp& dot : s.dots[row]) o << (dot.lit ? '#' : '.');
         o << '\n';
     }
+    for (int row = 0; row < 7; ++row) o << "dots-on " << row << ' ' << onFractions(s.dots[row]) << '\n';
     o << "lcd display=" << (s.lcd.displayOn ? 1 : 0) << " cursor=" << (s.lcd.cursorOn ? 1 : 0)
       << " blink=" << (s.lcd.blinkOn ? 1 : 0) << " at=" << s.lcd.cursorLine << ',' << s.lcd.cursorColumn
       << '\n';
@@ -165,7 +178,8 @@ std::string describeState(const HostedBoard& hosted, Time now) {
     o << "motor drive=" << s.motor.drive << " speed=" << fixed(s.motor.speed, 3) << '\n';
     o << "stepper phases=" << hex(s.stepper.phases) << " position=" << s.stepper.position
       << " angle=" << fixed(s.stepper.angle, 1) << " steps=" << s.stepper.steps
-      << " invalid=" << (s.stepper.invalid ? 1 : 0) << " rate=" << fixed(s.stepper.stepRateHz, 1) << '\n';
+      << " invalid=" << (s.stepper.invalid ? 1 : 0) << " rate=" << fixed(s.stepper.stepRateHz, 1)
+      << (s.stepper.halfSteps ? " half-steps/s" : " steps/s") << '\n';
     o << "speaker level=" << (s.speaker.level ? 1 : 0) << " frequency=" << fixed(s.speaker.frequencyHz, 1)
       << '\n';
     o << "warnings " << s.warningTotal << '\n';
@@ -286,6 +300,10 @@ private:
 };
 
 }  // namespace
+
+// The programs stamp their accesses with the monotonic clock, which is the steady clock here.
+HostedBoard::HostedBoard()
+    : HostedBoard(std::chrono::duration_cast<Time>(std::chrono::steady_clock::now().time_since_epoch())) {}
 
 void HostedBoard::programConnected(const std::string& name, Time t) {
     program = name;

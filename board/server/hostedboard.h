@@ -18,6 +18,11 @@
 namespace board::server {
 
 struct HostedBoard {
+    // Started now, on the programs' clock.
+    HostedBoard();
+    // Started at the given board time.
+    explicit HostedBoard(Time started) : board(started) {}
+
     Board board;
     bool automatic = true;  // the module follows the program that connects
     std::string program;    // the last program that connected

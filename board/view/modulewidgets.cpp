@@ -74,10 +74,9 @@ bool SettleGlow(std::uint8_t& shown, int level) {
     return true;
 }
 
-int GlowLevel(float onFraction) {
-    if (!(onFraction > 0.004f)) return 0;
-    const double seen = std::min(1.0, std::sqrt(static_cast<double>(onFraction)) * 2.0);
-    return std::max(1, static_cast<int>(std::lround(seen * kGlowLevels)));
+int GlowLevel(float level) {
+    if (!(level > 0.0f)) return 0;
+    return std::clamp(static_cast<int>(std::lround(level * kGlowLevels)), 1, kGlowLevels);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -282,10 +281,10 @@ SegmentDisplay::SegmentDisplay(QWidget* parent) : QWidget(parent) {
     setMinimumSize(300, 130);
 }
 
-void SegmentDisplay::setSegments(const std::array<std::array<float, 8>, 4>& brightness) {
+void SegmentDisplay::setSegments(const std::array<std::array<Lamp, 8>, 4>& segments) {
     bool changed = false;
     for (int d = 0; d < 4; ++d)
-        for (int s = 0; s < 8; ++s) changed |= SettleGlow(glow_[d][s], GlowLevel(brightness[d][s]));
+        for (int s = 0; s < 8; ++s) changed |= SettleGlow(glow_[d][s], GlowLevel(segments[d][s].level));
     if (changed) update();
 }
 
@@ -337,10 +336,10 @@ DotMatrixDisplay::DotMatrixDisplay(QWidget* parent) : QWidget(parent) {
     setMinimumSize(16 * 18, 7 * 18);
 }
 
-void DotMatrixDisplay::setDots(const std::array<std::array<float, 16>, 7>& brightness) {
+void DotMatrixDisplay::setDots(const std::array<std::array<Lamp, 16>, 7>& dots) {
     bool changed = false;
     for (int r = 0; r < 7; ++r)
-        for (int c = 0; c < 16; ++c) changed |= SettleGlow(glow_[r][c], GlowLevel(brightness[r][c]));
+        for (int c = 0; c < 16; ++c) changed |= SettleGlow(glow_[r][c], GlowLevel(dots[r][c].level));
     if (changed) update();
 }
 

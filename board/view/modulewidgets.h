@@ -15,11 +15,11 @@
 
 namespace board::view {
 
-// How lit a multiplexed lamp looks, 0..kGlowLevels, from the fraction of time it is on. The eye
-// sees short pulses brighter than their share of time, so a digit lit a quarter of the time
-// looks fully lit; quantising keeps a steady scan from repainting on every small change.
+// How lit a multiplexed lamp looks, 0..kGlowLevels, from its on-time relative to the display's
+// brightest lamp (the board's own measure, the one `state` reads): the scan's digits glow fully,
+// a ghost dimly. Quantising keeps a steady scan from repainting on every small change.
 inline constexpr int kGlowLevels = 32;
-int GlowLevel(float onFraction);
+int GlowLevel(float level);
 // Takes a new level for a lamp on show unless it is only a step away from the shown one (the
 // jitter of a steady scan); going dark or lighting up always shows. Whether the lamp changed.
 bool SettleGlow(std::uint8_t& shown, int level);
@@ -93,7 +93,7 @@ private:
 class SegmentDisplay : public QWidget {
 public:
     explicit SegmentDisplay(QWidget* parent = nullptr);
-    void setSegments(const std::array<std::array<float, 8>, 4>& brightness);
+    void setSegments(const std::array<std::array<Lamp, 8>, 4>& segments);
     QSize sizeHint() const override { return {440, 180}; }
 
 protected:
@@ -111,7 +111,7 @@ private:
 class DotMatrixDisplay : public QWidget {
 public:
     explicit DotMatrixDisplay(QWidget* parent = nullptr);
-    void setDots(const std::array<std::array<float, 16>, 7>& brightness);
+    void setDots(const std::array<std::array<Lamp, 16>, 7>& dots);
     QPoint dotCenter(int row, int column) const;
     QSize sizeHint() const override { return {560, 260}; }
 

@@ -19,7 +19,7 @@ extern std::array<std::uint8_t, 4> DigitBuffer;
 void FillSegmentTable();
 // Stores the codes of the four digits (0 to 9) into DigitBuffer, digit number 0 first.
 void LoadDigits(const std::array<std::int32_t, 4>& digits);
-// One scan: for each digit, its pattern on port A, its number on port B, then port A blank.
+// One scan: for each digit, its number on port B, its pattern on port A, then port A blank.
 void ShowDigits();
 
 class TForm7Segment : public boardlink::DemoForm {

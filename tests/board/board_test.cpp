@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "boardfixture.h"
@@ -48,6 +49,46 @@ TEST_F(Board, WritesLandInThePpiOnTheWriteStrobe) {
     EXPECT_EQ(read(PortA), 0xC3);
     EXPECT_EQ(read(PortB), 0x5A);
     EXPECT_EQ(read(PortC), 0x0F);
+}
+
+TEST_F(Board, WritesThatDriveNothingAreExplainedOncePerCause) {
+    WritePort(0x19, PortA);  // at power-on every port is an input
+    WritePort(0x18, PortA);
+    WriteControl(0x07);  // bit set PC3
+    WriteControl(0x90);  // A input, B and C outputs
+    WritePort(0x22, PortA);
+    WritePort(0x23, PortA);
+    WritePort(0x01, PortB);
+    WritePort(0x0F, PortC);
+    WriteControl(0x99);  // A and all of C inputs
+    WritePort(0x0F, PortC);
+    WriteControl(0x98);  // C upper in, C lower out: writes to C still drive the lower half
+    WritePort(0xFF, PortC);
+    WriteControl(0x0F);  // bit set PC7, an input
+    const std::string restart = " \u2014 restart the program so it sends its mode word";
+    const std::string byMode = " \u2014 the program's mode word makes it an input";
+    const std::vector<std::string> expected = {
+        "port A is an input since power-on (mode 0x9b): the write of 0x19 drives nothing" + restart,
+        "port C bit 3 is an input since power-on (mode 0x9b): the bit set/reset word of 0x07 drives nothing" +
+            restart,
+        "port A is an input since mode word 0x90: the write of 0x22 drives nothing" + byMode,
+        "port C is an input since mode word 0x99: the write of 0x0f drives nothing" + byMode,
+        "port C bit 7 is an input since mode word 0x98: the bit set/reset word of 0x0f drives nothing" +
+            byMode,
+    };
+    std::vector<std::string> texts;
+    for (const board::Warning& w : snap().warnings) texts.push_back(w.text);
+    EXPECT_EQ(texts, expected);
+}
+
+TEST_F(Board, WarningsCarryTheTimeSinceTheBoardStarted) {
+    board::Board late(5s);
+    port.attach(boardlink::Lpt1Address, &late);
+    port.advance(7s);
+    WriteControl(0xA0);
+    const auto s = late.snapshot(port.now());
+    ASSERT_EQ(s.warnings.size(), 1u);
+    EXPECT_EQ(s.warnings[0].time, 2s + 7us);
 }
 
 TEST_F(Board, PowerOnInputsReadOnesAndAModeWordClearsOutputs) {
@@ -182,43 +223,95 @@ TEST_F(Board, MatrixShiftLatchAndRowCounterOrder) {
     shiftWord(0x8001);
     WritePort(0x80, PortA);  // row clock: output 1 = row 0
     WritePort(0x00, PortA);
-    port.advance(100ms);
+    port.advance(500ms);
     auto dots = snap().dots;
-    EXPECT_EQ(dots[0][0], 1.0f);
-    EXPECT_EQ(dots[0][15], 1.0f);
-    EXPECT_EQ(dots[0][1], 0.0f);
-    EXPECT_EQ(dots[1][0], 0.0f);
+    EXPECT_EQ(dots[0][0].onFraction, 1.0f);
+    EXPECT_TRUE(dots[0][15].lit);
+    EXPECT_EQ(dots[0][1].onFraction, 0.0f);
+    EXPECT_FALSE(dots[0][1].lit);
+    EXPECT_FALSE(dots[1][0].lit);
     // Output enable (PA0) high blanks the columns.
     WritePort(0x01, PortA);
-    port.advance(50ms);
+    port.advance(250ms);
     dots = snap().dots;
-    EXPECT_FLOAT_EQ(dots[0][0], 0.5f);
+    EXPECT_NEAR(dots[0][0].onFraction, 0.5f, 0.025f);
     // Two more row clocks: row 2.
     WritePort(0x80, PortA), WritePort(0x00, PortA), WritePort(0x80, PortA), WritePort(0x00, PortA);
-    port.advance(100ms);
+    port.advance(500ms);
     dots = snap().dots;
-    EXPECT_EQ(dots[2][0], 1.0f);
-    EXPECT_EQ(dots[0][0], 0.0f);
+    EXPECT_TRUE(dots[2][0].lit);
+    EXPECT_EQ(dots[0][0].onFraction, 0.0f);
 }
 
-TEST_F(Board, SegmentsBrightnessIsTheLitFraction) {
+TEST_F(Board, SegmentsOnTimeIsTheFractionOfTheLastHalfSecond) {
     plug(ModuleKind::SevenSegment);
     WriteControl(0x80);
+    port.advance(1s);
     WritePort(2, PortB);
     WritePort(0x06, PortA);  // "1" on digit 2
-    port.advance(25ms);
+    port.advance(250ms);
     WritePort(0x00, PortA);
-    port.advance(75ms);
+    port.advance(250ms);
     const auto s = snap();
-    EXPECT_NEAR(s.segments[2][1], 0.25, 0.001);
-    EXPECT_NEAR(s.segments[2][2], 0.25, 0.001);
-    EXPECT_EQ(s.segments[2][0], 0.0f);
-    EXPECT_EQ(s.segments[1][1], 0.0f);
+    // Over the last half second, to the eye's resolution of a fiftieth of it.
+    EXPECT_NEAR(s.segments[2][1].onFraction, 0.5, 0.025);
+    EXPECT_NEAR(s.segments[2][2].onFraction, 0.5, 0.025);
+    EXPECT_TRUE(s.segments[2][1].lit);  // the brightest of the display, however dim
+    EXPECT_EQ(s.segments[2][0].onFraction, 0.0f);
+    EXPECT_EQ(s.segments[1][1].onFraction, 0.0f);
     WritePort(7, PortB);  // selects no digit
     WritePort(0xFF, PortA);
-    port.advance(100ms);
+    port.advance(500ms);
     for (const auto& digit : snap().segments)
-        for (float b : digit) EXPECT_EQ(b, 0.0f);
+        for (const board::Lamp& segment : digit) {
+            EXPECT_EQ(segment.onFraction, 0.0f);
+            EXPECT_FALSE(segment.lit);
+        }
+}
+
+// Two digits scanned, each lit for 4 ms a scan; a ghost of digit 1's pattern sits on digit 0
+// (the pattern written before the digit select moves on) for part of that.
+TEST_F(Board, LitIsJudgedAgainstTheDisplaysOwnScan) {
+    plug(ModuleKind::SevenSegment);
+    WriteControl(0x80);
+    const struct {
+        board::Time ghost;
+        bool ghostLit;
+    } cases[] = {{500us, false}, {1ms, false}, {4ms, true}};
+    for (const auto& c : cases) {
+        for (int scan = 0; scan < 100; ++scan) {
+            WritePort(0, PortB);
+            WritePort(0x06, PortA);  // "1"
+            port.advance(4ms);
+            WritePort(0x5B, PortA);  // "2", still on digit 0
+            port.advance(c.ghost);
+            WritePort(1, PortB);
+            port.advance(4ms);
+            WritePort(0x00, PortA);
+            port.advance(2ms);
+        }
+        const auto s = snap().segments;
+        unsigned lit0 = 0, lit1 = 0;
+        for (int k = 0; k < 8; ++k) {
+            lit0 |= s[0][k].lit ? 1u << k : 0u;
+            lit1 |= s[1][k].lit ? 1u << k : 0u;
+        }
+        EXPECT_EQ(lit0, c.ghostLit ? 0x5Fu : 0x06u) << c.ghost.count();
+        EXPECT_EQ(lit1, 0x5Bu) << c.ghost.count();
+        EXPECT_EQ(s[2][0].onFraction, 0.0f);
+        // The ghost's own segments glow as dimly as its share of the brightest.
+        EXPECT_GT(s[0][0].onFraction, 0.0f) << c.ghost.count();
+        EXPECT_NEAR(s[0][0].level, std::chrono::duration<double>(c.ghost) / (4ms + c.ghost), 0.05)
+            << c.ghost.count();
+    }
+    // A stray pulse on a dark display lights nothing.
+    WritePort(0x00, PortA);
+    port.advance(1s);
+    WritePort(0x7F, PortA);
+    port.advance(1ms);
+    WritePort(0x00, PortA);
+    for (const auto& digit : snap().segments)
+        for (const board::Lamp& segment : digit) EXPECT_FALSE(segment.lit);
 }
 
 TEST_F(Board, StepperModesAndTheOppositePair) {

@@ -1,12 +1,13 @@
 #include "dotled.h"
 
 #include "endtoend.h"
+#include "hostedboard.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Watches the board while a scan runs: the brightest each dot got, sampled every 10 ms.
+// Watches the board while a scan runs: the dots that looked lit, sampled every 10 ms.
 class WatchedPort : public boardlink::PortIo {
 public:
     WatchedPort(board::InProcessPort& inner, board::Board& b) : inner_(inner), board_(b) {}
@@ -14,7 +15,7 @@ public:
     std::uint8_t in(std::uint16_t port) override { return inner_.in(port); }
     void sleep(std::uint32_t ms) override { inner_.sleep(ms), look(); }
 
-    std::array<std::array<float, 16>, 7> brightest{};
+    std::array<std::array<bool, 16>, 7> seenLit{};
 
 private:
     void look() {
@@ -22,7 +23,7 @@ private:
         next_ = inner_.now() + 10ms;
         const auto dots = board_.snapshot(inner_.now()).dots;
         for (int r = 0; r < 7; ++r)
-            for (int c = 0; c < 16; ++c) brightest[r][c] = std::max(brightest[r][c], dots[r][c]);
+            for (int c = 0; c < 16; ++c) seenLit[r][c] = seenLit[r][c] || dots[r][c].lit;
     }
     board::InProcessPort& inner_;
     board::Board& board_;
@@ -36,19 +37,46 @@ TEST_F(DotledDemo, AllHundredTwelveDotsLightWhileScanning) {
     boardlink::SetPortIo(&watched);
     open(board::ModuleKind::DotMatrix);
     tick();
-    for (const auto& row : watched.brightest)
-        for (float b : row) EXPECT_EQ(b, 0.0f);  // not started
+    for (const auto& row : watched.seenLit)
+        for (bool lit : row) EXPECT_FALSE(lit);  // not started
     click("ButtonStart");
     tick();
     int lit = 0;
-    for (const auto& row : watched.brightest)
-        for (float b : row) lit += b > 0.9f;
+    for (const auto& row : watched.seenLit)
+        for (bool b : row) lit += b;
     EXPECT_EQ(lit, 112);
     click("ButtonStop");
     // The scan ends with zeros latched: everything dark once the eye forgets.
-    port.advance(200ms);
+    port.advance(600ms);
     for (const auto& row : snap().dots)
-        for (float b : row) EXPECT_EQ(b, 0.0f);
+        for (const board::Lamp& dot : row) EXPECT_EQ(dot.onFraction, 0.0f);
+}
+
+TEST_F(DotledDemo, StateReadsEveryDotLitWhileTheScanRuns) {
+    board::server::HostedBoard hosted{board::Time{}};
+    port.attach(boardlink::Lpt1Address, &hosted.board);
+    hosted.board.select(board::ModuleKind::DotMatrix, port.now());
+    open(board::ModuleKind::DotMatrix);
+    // At Delay 0 a scan takes a few milliseconds and the eye sees the whole pattern; at Delay 1
+    // each row stays lit for a fifth of a second and the eye follows the rows.
+    type("MaskEditDelay", "00");
+    click("ButtonStart");
+    while (port.now() < 1s) tick();
+    const std::string state = board::server::RunControlCommand("state", hosted, port.now());
+    for (int row = 0; row < 7; ++row) {
+        const std::string line = "dots " + std::to_string(row) + " ################\n";
+        EXPECT_NE(state.find(line), std::string::npos) << state;
+        // Each row is on for a seventh of the scan, and dark while the program waits for its next tick.
+        const auto at = state.find("dots-on " + std::to_string(row) + ' ');
+        ASSERT_NE(at, std::string::npos);
+        const double first = std::stod(state.substr(at + 10, 5));
+        EXPECT_GT(first, 0.02) << row;
+        EXPECT_LT(first, 1.0 / 7) << row;
+    }
+    click("ButtonStop");
+    port.advance(600ms);
+    EXPECT_NE(board::server::RunControlCommand("state", hosted, port.now()).find("dots 0 ................\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -171,6 +171,23 @@ TEST(ControlProtocol, OpenLpt2AsksTheBoardProcess) {
     EXPECT_EQ(asked, (std::vector<std::uint16_t>{0x278, 0x278}));
 }
 
+TEST(ControlProtocol, WarningsCountFromTheBoardsStart) {
+    using namespace std::chrono_literals;
+    HostedBoard h{5s};
+    // A program's write cycle of mode word 0xa0 (mode 1), strobe rising at 7 s: address 3 and
+    // D4..D7 on the data pins, D0..D3 (all 0) on the control lines.
+    h.drive({0xAF, 0x00}, 7s);
+    h.drive({0xA7, 0x00}, 7s);
+    h.drive({0xAF, 0x00}, 7s);
+    EXPECT_EQ(RunControlCommand("warnings", h, 8s),
+              "2.000000 PPI: mode word 0xa0 asks for mode 1 or 2; run as mode 0\nok\n");
+    // A power cycle is not a new start of the board.
+    h.reset(9s);
+    h.drive({0x07, 0x00}, 10s);
+    h.drive({0x0F, 0x00}, 10s);
+    EXPECT_EQ(RunControlCommand("warnings", h, 10s).substr(0, 9), "5.000000 ");
+}
+
 TEST(ControlProtocol, ABadLineOverTheSocketGetsAnErrorAndTheConnectionCarriesOn) {
     testsupport::PrivateDir dir;
     board::server::BoardServer server(0x378, dir.path);

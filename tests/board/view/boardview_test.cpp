@@ -138,10 +138,10 @@ TEST_F(BoardView, LcdShowsGlyphsCursorAndBlink) {
     EXPECT_FALSE(dark(dot(shown, 1, 3, 7, 0)));
 }
 
-TEST_F(BoardView, DotMatrixGlowsByTimeLit) {
+TEST_F(BoardView, DotMatrixGlowsByTheBoardsMeasure) {
     board::Snapshot s = at(ModuleKind::DotMatrix);
-    s.dots[2][5] = 1.0f / 7;  // scanned: lit one row time in seven
-    s.dots[6][15] = 0.0005f;  // a ghost of a pulse
+    s.dots[2][5] = {1.0f / 7, 1.0f, true};      // scanned: lit one row time in seven, the brightest
+    s.dots[6][15] = {0.0005f, 0.0035f, false};  // a ghost of a pulse
     view.showSnapshot(s);
     auto* dots = part<DotMatrixDisplay>("DotMatrix");
     const QImage shown = image(dots);

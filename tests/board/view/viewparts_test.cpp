@@ -61,18 +61,19 @@ TEST(LcdFont, CodesWithoutAGlyph) {
     EXPECT_FALSE(Blank(LcdGlyph(0xDF)));
 }
 
-TEST(Glow, FractionOfTimeLitToLevel) {
+TEST(Glow, LevelRelativeToTheBrightestLampToGlow) {
     using board::view::GlowLevel;
     using board::view::kGlowLevels;
     EXPECT_EQ(GlowLevel(0.0f), 0);
-    EXPECT_EQ(GlowLevel(0.001f), 0);  // a stray pulse is not a lit lamp
-    EXPECT_EQ(GlowLevel(1.0f), kGlowLevels);
-    EXPECT_EQ(GlowLevel(0.25f), kGlowLevels);  // one digit of four looks fully lit
-    const int row = GlowLevel(1.0f / 7);       // one row of the matrix's seven
-    EXPECT_GT(row, kGlowLevels / 2);
-    EXPECT_LT(row, kGlowLevels);
-    EXPECT_LT(GlowLevel(0.02f), row);
-    EXPECT_GT(GlowLevel(0.02f), 0);
+    EXPECT_EQ(GlowLevel(1.0f), kGlowLevels);  // the scan's own lamps glow fully
+    EXPECT_EQ(GlowLevel(1.2f), kGlowLevels);
+    EXPECT_EQ(GlowLevel(0.001f), 1);  // on at all: not quite dark
+    const int lit = GlowLevel(board::kLitShare);
+    EXPECT_GT(lit, kGlowLevels / 3);
+    EXPECT_LT(lit, kGlowLevels / 2);
+    const int ghost = GlowLevel(1.0f / 12);  // one write cycle of a digit's twelve
+    EXPECT_GT(ghost, 0);
+    EXPECT_LT(ghost, kGlowLevels / 8);
 }
 
 TEST(Glow, ASteadyScanDoesNotFlicker) {

@@ -53,10 +53,10 @@ TEST_F(SegmentDemo, OkLoadsTheDigitsAndOneScanIsTwelveWrites) {
 
     form->Timer1Timer();
     EXPECT_EQ(traffic(), (Trace{
-                             "write A 0x06", "write B 0x00", "write A 0x00",  // digit 0 shows field 1
-                             "write A 0x5b", "write B 0x01", "write A 0x00",  //
-                             "write A 0x4f", "write B 0x02", "write A 0x00",  //
-                             "write A 0x66", "write B 0x03", "write A 0x00",  //
+                             "write B 0x00", "write A 0x06", "write A 0x00",  // digit 0 shows field 1
+                             "write B 0x01", "write A 0x5b", "write A 0x00",  //
+                             "write B 0x02", "write A 0x4f", "write A 0x00",  //
+                             "write B 0x03", "write A 0x66", "write A 0x00",  //
                          }));
 }
 
@@ -95,9 +95,9 @@ TEST_F(SegmentDemo, BlankFieldShowsTheBoxAndChangesNeitherBufferNorTimer) {
     EXPECT_TRUE(timer()->isActive());
     // The timer keeps ticking while the box is open: whatever it wrote are whole scans of the old digits.
     const Trace written = traffic();
-    const Trace oldScan = {"write A 0x06", "write B 0x00", "write A 0x00", "write A 0x5b",
-                           "write B 0x01", "write A 0x00", "write A 0x4f", "write B 0x02",
-                           "write A 0x00", "write A 0x66", "write B 0x03", "write A 0x00"};
+    const Trace oldScan = {"write B 0x00", "write A 0x06", "write A 0x00", "write B 0x01",
+                           "write A 0x5b", "write A 0x00", "write B 0x02", "write A 0x4f",
+                           "write A 0x00", "write B 0x03", "write A 0x66", "write A 0x00"};
     ASSERT_EQ(written.size() % oldScan.size(), 0u);
     for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i], oldScan[i % oldScan.size()]) << i;
 }
@@ -127,7 +127,7 @@ TEST_F(SegmentDemo, OkWhileRunningReloadsWithoutRestartingTheTimer) {
     form->Timer1Timer();
     const Trace scan = traffic();
     ASSERT_EQ(scan.size(), 12u);
-    EXPECT_EQ(scan[9], "write A 0x06");
+    EXPECT_EQ(scan[10], "write A 0x06");
 }
 
 TEST_F(SegmentDemo, Lpt2MovesTheFollowingScans) {
