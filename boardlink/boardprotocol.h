@@ -6,6 +6,7 @@
 //                      0x03 sense   i64 time
 //   board -> program   0x81 welcome u8 version                      (answers hello)
 //                      0x83 pins    u8 control pins, u8 status pins  (answers sense)
+//                      0x8f refused u8 reason (1 = busy), then the board hangs up
 //
 // Integers are little-endian. Hello comes first and once; a drive needs no answer, so writes are
 // pipelined and only a sense makes a round trip. Anything else is malformed and ends the connection.
@@ -25,6 +26,7 @@ enum class Type : std::uint8_t {
     Drive = 0x02,
     Sense = 0x03,
     Welcome = 0x81,
+    Refused = 0x8F,
     Pins = 0x83,
 };
 
@@ -32,6 +34,7 @@ inline constexpr std::size_t kDriveSize = 11;
 inline constexpr std::size_t kSenseSize = 9;
 inline constexpr std::size_t kWelcomeSize = 2;
 inline constexpr std::size_t kPinsSize = 3;
+inline constexpr std::size_t kRefusedSize = 2;
 
 struct Message {
     Type type = Type::Hello;
