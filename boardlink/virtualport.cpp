@@ -178,6 +178,7 @@ private:
             told_.clear();
             backoff_ = settings_.retryInterval;
             startTried_ = false;
+            startDeadlineNs_ = 0;
         } else if (state_ == State::Closed) {
             std::chrono::nanoseconds wait = settings_.retryInterval;
             if (reach == Reach::NoBoard && now < startDeadlineNs_) {
@@ -201,12 +202,15 @@ private:
                          PortLabel(base_).c_str(), why.c_str());
             return;
         }
+        std::fprintf(stderr, "%s: starting the virtual board for %s\n", name(), PortLabel(base_).c_str());
         startDeadlineNs_ = MonotonicNs() + Ns(kBoardStartWait);
     }
 
     // Says once per outage, and once per cause, why the board cannot be reached.
     void tell(Reach reach) {
         if (reach == Reach::Connected || told_.find(static_cast<char>(reach)) != std::string::npos) return;
+        // A board just started is not missing yet.
+        if (reach == Reach::NoBoard && MonotonicNs() < startDeadlineNs_) return;
         told_ += static_cast<char>(reach);
         const char* const consequence = "writes are lost and reads see an unconnected port";
         switch (reach) {

@@ -695,6 +695,10 @@ TEST_F(VirtualBoardTest, PickingLpt2StartsItsBoardOncePerOutage) {
     boardlink::WritePort(0x81, boardlink::PortA);
     status(port, boardlink::Lpt2Address);
     EXPECT_EQ(snapshot(*lpt2).leds, 0x81);
+    const std::string starting = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(starting, "led-demo: starting the virtual board for LPT2 (0x278)\n");
+
+    testing::internal::CaptureStderr();
 
     lpt2->stop();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(status(port, boardlink::Lpt2Address), 0x7F);
