@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -173,9 +174,9 @@ private:
     Reach settle(Reach reach) {
         const std::int64_t now = MonotonicNs();
         if (reach == Reach::Connected) {
-            if (!told_.empty())
+            if (told_.any())
                 std::fprintf(stderr, "%s: the board on %s is back\n", name(), PortLabel(base_).c_str());
-            told_.clear();
+            told_.reset();
             backoff_ = settings_.retryInterval;
             startTried_ = false;
             startDeadlineNs_ = 0;
@@ -208,10 +209,11 @@ private:
 
     // Says once per outage, and once per cause, why the board cannot be reached.
     void tell(Reach reach) {
-        if (reach == Reach::Connected || told_.find(static_cast<char>(reach)) != std::string::npos) return;
+        const auto cause = static_cast<std::size_t>(reach);
+        if (reach == Reach::Connected || told_.test(cause)) return;
         // A board just started is not missing yet.
         if (reach == Reach::NoBoard && MonotonicNs() < startDeadlineNs_) return;
-        told_ += static_cast<char>(reach);
+        told_.set(cause);
         const char* const consequence = "writes are lost and reads see an unconnected port";
         switch (reach) {
             case Reach::NoBoard:
@@ -281,7 +283,7 @@ private:
     State state_ = State::Closed;
     std::string greeting_;              // the board's answer to the hello, as far as it came
     Reach lastReach_ = Reach::NoBoard;  // how the last attempt went
-    std::string told_;                  // the causes told in this outage, one Reach each
+    std::bitset<4> told_;               // the causes told in this outage, by Reach
     std::chrono::nanoseconds backoff_;  // the wait after the next refusal or hang-up
     std::int64_t nextAttemptNs_ = 0;    // no new connection before this monotonic time
     bool startTried_ = false;           // a board was started (or tried) in this outage
