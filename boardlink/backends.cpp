@@ -8,6 +8,7 @@
 #include "directport.h"
 #include "nullport.h"
 #include "platform.h"
+#include "tracefile.h"
 #include "traceport.h"
 #include "vcdtrace.h"
 #include "virtualport.h"
@@ -17,7 +18,7 @@ namespace boardlink {
 OpenedBackend::~OpenedBackend() {
     tracer_.reset();
     waveform_.reset();
-    traceFile_.close();
+    if (traceFile_) traceFile_->close();
 }
 
 PortIo& OpenedBackend::port() {
@@ -25,44 +26,60 @@ PortIo& OpenedBackend::port() {
     return tracer_ ? static_cast<PortIo&>(*tracer_) : *backend_;
 }
 
-std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::string& error) {
+bool OpenedBackend::portOpen(std::uint16_t base) const {
+    return !direct_ || direct_->map(base).has_value();
+}
+
+std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::string& error,
+                                           std::unique_ptr<SystemPorts> system) {
     auto opened = std::unique_ptr<OpenedBackend>(new OpenedBackend);
-    // The trace file first: a bad name ends the start before any board is reached or started.
-    if (!options.traceFile.isEmpty()) {
-        opened->traceFile_.open(options.traceFile.toLocal8Bit().toStdString(), std::ios::out | std::ios::trunc);
-        if (!opened->traceFile_) {
-            error = "cannot write the trace file '" + options.traceFile.toStdString() + "'";
-            return nullptr;
-        }
-    }
+    const std::string traceName = options.traceFile.toLocal8Bit().toStdString();
+    const auto createTrace = [&] {
+        if (traceName.empty()) return true;
+        opened->traceFile_ = std::make_unique<TraceFile>();
+        const std::string why =
+            opened->traceFile_->open(traceName, QCoreApplication::applicationName().toStdString());
+        if (why.empty()) return true;
+        error = "cannot write the trace file '" + options.traceFile.toStdString() + "' (" + why + ")";
+        return false;
+    };
+    // Direct I/O drops to the user who ran sudo as it opens: its trace file is created after that,
+    // so that it belongs to them. Otherwise the trace file comes first: a bad name ends the start
+    // before any board is reached or started.
+    const bool direct = options.io == QLatin1String("direct");
+    if (!direct && !createTrace()) return nullptr;
     std::string mapping;
     if (options.io == QLatin1String("virtual")) {
         opened->backend_ = OpenVirtualBoard(QCoreApplication::applicationName().toStdString());
-    } else if (options.io == QLatin1String("direct")) {
-        const BaseResolution bases = ResolvePortBases(options.lpt1Base.toStdString(), options.lpt2Base.toStdString(),
-                                                      kParportProcDir);
+    } else if (direct) {
+        const BaseResolution bases =
+            ResolvePortBases(options.lpt1Base.toStdString(), options.lpt2Base.toStdString(), kParportProcDir);
         if (!bases.bases) {
             error = bases.error;
             return nullptr;
         }
-        opened->system_ = MakeLinuxSystemPorts();
-        auto direct = std::make_unique<DirectPort>(*opened->system_, *bases.bases);
-        error = direct->open();
+        opened->system_ = system ? std::move(system) : MakeLinuxSystemPorts();
+        auto port = std::make_unique<DirectPort>(*opened->system_, *bases.bases);
+        error = port->open();
         if (!error.empty()) return nullptr;
-        mapping = "direct I/O, " + direct->describeMapping();
-        opened->backend_ = std::move(direct);
+        mapping = "direct I/O, " + port->describeMapping();
+        opened->direct_ = port.get();
+        opened->backend_ = std::move(port);
+        if (!createTrace()) return nullptr;
     } else {
         opened->backend_ = std::make_unique<NullPort>();
     }
-    const std::string traceName = options.traceFile.toLocal8Bit().toStdString();
-    if (opened->traceFile_.is_open() && IsVcdFileName(traceName)) {
+    if (opened->traceFile_ && IsVcdFileName(traceName)) {
         // A waveform, and beside it the GTKWave view of it; without the view the waveform still stands.
-        std::ofstream save(GtkwaveSaveName(traceName), std::ios::out | std::ios::trunc);
-        WriteGtkwaveSave(save, QFileInfo(options.traceFile).absoluteFilePath().toLocal8Bit().toStdString());
+        TraceFile save;
+        if (save.open(GtkwaveSaveName(traceName), QCoreApplication::applicationName().toStdString()).empty())
+            WriteGtkwaveSave(save.stream(),
+                             QFileInfo(options.traceFile).absoluteFilePath().toLocal8Bit().toStdString());
         opened->waveform_ =
-            std::make_unique<VcdPort>(*opened->backend_, opened->traceFile_, MonotonicNs, mapping);
-    } else if (opened->traceFile_.is_open()) {
-        opened->tracer_ = std::make_unique<TracePort>(*opened->backend_, opened->traceFile_, MonotonicNs);
+            std::make_unique<VcdPort>(*opened->backend_, opened->traceFile_->stream(), MonotonicNs, mapping);
+    } else if (opened->traceFile_) {
+        opened->tracer_ =
+            std::make_unique<TracePort>(*opened->backend_, opened->traceFile_->stream(), MonotonicNs);
         if (!mapping.empty()) opened->tracer_->note(mapping);
     }
     return opened;

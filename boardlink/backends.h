@@ -1,37 +1,45 @@
 #pragma once
 // Opens the port backend a program was started with, and the trace around it.
 
-#include <fstream>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "directport.h"
 #include "options.h"
 #include "portio.h"
 
 namespace boardlink {
 
-class SystemPorts;
 class TracePort;
+class TraceFile;
 
 class OpenedBackend {
 public:
     ~OpenedBackend();
     // The seam the bus is to use: the backend, or the tracer around it.
     PortIo& port();
+    // Whether accesses to the printer port at this program address (0x378, 0x278) go anywhere:
+    // false for a port that direct I/O left closed.
+    bool portOpen(std::uint16_t base) const;
 
 private:
-    friend std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions&, std::string&);
+    friend std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions&, std::string&,
+                                                      std::unique_ptr<SystemPorts>);
     std::unique_ptr<SystemPorts> system_;
     std::unique_ptr<PortIo> backend_;
-    std::ofstream traceFile_;
+    DirectPort* direct_ = nullptr;  // the backend, when it is direct I/O
+    std::unique_ptr<TraceFile> traceFile_;
     std::unique_ptr<TracePort> tracer_;
     std::unique_ptr<PortIo> waveform_;  // the VCD tracer, for a trace file named *.vcd
 };
 
-// On failure gives nothing and sets error to one line naming the cause and the fix.
-std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::string& error);
+// On failure gives nothing and sets error to one line naming the cause and the fix. system is
+// what direct I/O asks of the kernel; nothing: Linux itself.
+std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::string& error,
+                                           std::unique_ptr<SystemPorts> system = nullptr);
 
 // Program start shared by the demos and the tools: parses the command line, lets the program
 // check its own arguments (an error line, or empty), prints help, version or an error line,

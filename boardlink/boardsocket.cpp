@@ -1,6 +1,7 @@
 #include "boardsocket.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,15 +85,32 @@ void SetSocketTimeouts(int fd, int milliseconds) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-int ConnectLocal(const std::string& path) {
+int ConnectLocal(const std::string& path, std::chrono::milliseconds queueWait) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kQueuePollMs = 10;
     sockaddr_un address;
-    if (!fillAddress(path, address)) return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || !PeerIsSelf(fd)) {
-        ::close(fd);
+    if (!fillAddress(path, address)) {
+        errno = ENAMETOOLONG;
         return -1;
     }
+    // Not blocking: a listener that stopped accepting has a full queue, and a blocking connect
+    // would wait for it without end. A local connect either completes at once or finds the queue full.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    const Clock::time_point deadline = Clock::now() + queueWait;
+    int result;
+    while ((result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
+           (errno == EAGAIN || errno == EINTR) && Clock::now() < deadline)
+        ::poll(nullptr, 0, kQueuePollMs);
+    int failure = result != 0 ? errno : 0;
+    if (failure == 0 && !PeerIsSelf(fd)) failure = EPERM;
+    if (failure == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) failure = errno;
+    if (failure != 0) {
+        ::close(fd);
+        errno = failure;
+        return -1;
+    }
+    SetSocketTimeouts(fd, static_cast<int>(kSocketCallLimit.count()));
     return fd;
 }
 

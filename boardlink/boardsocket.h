@@ -6,6 +6,7 @@
 //   $XDG_RUNTIME_DIR/vantix5/board-378.sock   programs on LPT1     board-378.ctl  control (text)
 //   (or /tmp/vantix5-<uid>/ without XDG_RUNTIME_DIR)               board-378.lock one board per address
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -28,9 +29,15 @@ std::string BoardLockPath(const std::string& directory, std::uint16_t base);
 // "LPT1 (0x378)", "LPT2 (0x278)", or the address.
 std::string PortLabel(std::uint16_t base);
 
-// Connects to a listening socket whose peer runs as this user; -1 when there is none (or it is
-// someone else's). The descriptor is blocking and close-on-exec.
-int ConnectLocal(const std::string& path);
+// The longest one send, receive or connect on a board's socket may hold its caller.
+inline constexpr std::chrono::milliseconds kSocketCallLimit{500};
+
+// Connects to a listening socket whose peer runs as this user. A listener whose queue is full is
+// asked again until queueWait has passed; the connect never blocks longer. The descriptor is
+// blocking, close-on-exec, and each send and receive on it gives up after kSocketCallLimit.
+// -1 on failure, with errno: ENOENT or ECONNREFUSED nothing listens, EAGAIN the queue stayed
+// full (a board that does not accept), EPERM the listener is someone else's.
+int ConnectLocal(const std::string& path, std::chrono::milliseconds queueWait = kSocketCallLimit);
 // Binds and listens, replacing a stale socket file; the socket is made 0600. -1 and error on failure.
 int ListenLocal(const std::string& path, std::string& error);
 // Whether the connected peer runs as this user (SO_PEERCRED).

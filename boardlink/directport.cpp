@@ -97,6 +97,26 @@ public:
     }
 };
 
+// What to write instead of a base that was refused.
+std::string BaseHint(const std::string& value) {
+    const bool prefixed = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+    const bool digits =
+        !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) {
+        // The number the kernel lists in base-addr is decimal: 888 there is the port at 0x378.
+        const unsigned decimal = static_cast<unsigned>(std::stoul(value));
+        std::string hint =
+            "a base is not guessed: write it in hex with 0x, or auto (" + value + " could be hex, 0x" + value;
+        if (decimal > 0 && decimal + kRegisters - 1 <= 0xFFFF)
+            return hint + ", or the decimal the kernel lists, which is " +
+                   Hex(static_cast<std::uint16_t>(decimal)) + ")";
+        return hint + ")";
+    }
+    if (!prefixed && ParseHexBase("0x" + value))
+        return "a base is not guessed: write it in hex with 0x (0x" + value + "), or auto";
+    return "give a hex address with 0x such as 0x378, or auto";
+}
+
 std::optional<std::uint16_t> ResolveOne(const std::string& value, int index, const std::string& procDir,
                                         std::string& error, const char* option) {
     if (value == "auto") {
@@ -106,25 +126,31 @@ std::optional<std::uint16_t> ResolveOne(const std::string& value, int index, con
         return std::nullopt;
     }
     if (auto base = ParseHexBase(value)) return base;
-    error = "'" + value + "' is not a port base for " + option + " (give a hex address such as 0x378, or auto)";
+    error = "'" + value + "' is not a port base for " + option + ": " + BaseHint(value);
     return std::nullopt;
 }
 
 }  // namespace
 
-std::unique_ptr<SystemPorts> MakeLinuxSystemPorts() { return std::make_unique<LinuxSystemPorts>(); }
+std::unique_ptr<SystemPorts> MakeLinuxSystemPorts() {
+    return std::make_unique<LinuxSystemPorts>();
+}
 
 std::optional<std::uint16_t> ParseHexBase(const std::string& text) {
-    std::string digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
-    if (digits.empty() || digits.size() > 4) return std::nullopt;
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
+    const std::string digits = text.substr(2);
+    if (digits.size() > 4) return std::nullopt;
     unsigned value = 0;
     for (char c : digits) {
         int nibble;
-        if (c >= '0' && c <= '9') nibble = c - '0';
-        else if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            nibble = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            nibble = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            nibble = c - 'A' + 10;
+        else
+            return std::nullopt;
         value = value * 16 + static_cast<unsigned>(nibble);
     }
     if (value == 0 || value + kRegisters - 1 > 0xFFFF) return std::nullopt;
@@ -138,18 +164,25 @@ std::optional<std::uint16_t> ReadParportBase(const std::string& procDir, int ind
     return static_cast<std::uint16_t>(base);
 }
 
-BaseResolution ResolvePortBases(const std::string& lpt1, const std::string& lpt2, const std::string& procDir) {
+BaseResolution ResolvePortBases(const std::string& lpt1, const std::string& lpt2,
+                                const std::string& procDir) {
     BaseResolution result;
     const auto first = ResolveOne(lpt1, 0, procDir, result.error, "--lpt1-base");
     if (!first) return result;
+    const auto overlaps = [&](std::uint16_t base) {
+        return base < *first + kRegisters && *first < base + kRegisters;
+    };
     std::optional<std::uint16_t> second;
-    if (lpt2 == "auto") {
+    if (lpt2.empty()) {
+        // Not given: the usual 0x278, unless LPT1 sits there (a machine whose one port is at 0x278).
+        if (!overlaps(Lpt2Address)) second = Lpt2Address;
+    } else if (lpt2 == "auto") {
         // Most machines have one printer port: without a second one, LPT2 stays closed.
         second = ReadParportBase(procDir, 1);
     } else if (!(second = ResolveOne(lpt2, 1, procDir, result.error, "--lpt2-base"))) {
         return result;
     }
-    if (second && *second < *first + kRegisters && *first < *second + kRegisters) {
+    if (second && overlaps(*second)) {
         result.error = "LPT1 and LPT2 overlap at " + Hex(*first) + " and " + Hex(*second) +
                        " (give --lpt1-base and --lpt2-base distinct bases)";
         return result;
@@ -162,19 +195,22 @@ DirectPort::DirectPort(SystemPorts& system, PortBases bases) : system_(system), 
 
 std::string DirectPort::open() {
     if (!system_.portInstructions())
-        return "direct port I/O needs an x86 PC (this machine has no I/O port instructions); choose another --io backend";
+        return "direct port I/O needs an x86 PC (this machine has no I/O port instructions); choose another "
+               "--io backend";
     for (std::optional<std::uint16_t> base : {std::optional(bases_.lpt1), bases_.lpt2}) {
         if (!base) continue;
         const std::string range = Hex(*base) + "-" + Hex(static_cast<std::uint16_t>(*base + kRegisters - 1));
         switch (const int error = system_.grant(*base, kRegisters)) {
-            case 0: break;
+            case 0:
+                break;
             case EPERM:
                 return "no permission for I/O ports " + range +
                        " (run as root through sudo, or give the program the capability: "
                        "setcap cap_sys_rawio+ep <program>)";
             case ENOSYS:
                 return "this kernel gives no access to I/O ports " + range +
-                       " (ENOSYS: use a kernel with I/O port access, e.g. not inside a sandbox, or another --io backend)";
+                       " (ENOSYS: use a kernel with I/O port access, e.g. not inside a sandbox, or another "
+                       "--io backend)";
             default:
                 return "cannot open I/O ports " + range + " (" + std::strerror(error) + ")";
         }
@@ -203,13 +239,16 @@ std::optional<std::uint16_t> DirectPort::map(std::uint16_t port) const {
 
 void DirectPort::refuse(std::uint16_t port) {
     if (refused_++ == 0)
-        std::fprintf(stderr, "direct I/O: access to %s refused (outside the granted printer-port registers)\n",
+        std::fprintf(stderr,
+                     "direct I/O: access to %s refused (outside the granted printer-port registers)\n",
                      Hex(port).c_str());
 }
 
 void DirectPort::out(std::uint16_t port, std::uint8_t value) {
-    if (auto real = map(port)) system_.out(*real, value);
-    else refuse(port);
+    if (auto real = map(port))
+        system_.out(*real, value);
+    else
+        refuse(port);
 }
 
 std::uint8_t DirectPort::in(std::uint16_t port) {
@@ -218,6 +257,8 @@ std::uint8_t DirectPort::in(std::uint16_t port) {
     return kEmptyBus;
 }
 
-void DirectPort::sleep(std::uint32_t ms) { PlatformSleep(ms); }
+void DirectPort::sleep(std::uint32_t ms) {
+    PlatformSleep(ms);
+}
 
 }  // namespace boardlink

@@ -33,8 +33,9 @@ public:
 
 std::unique_ptr<SystemPorts> MakeLinuxSystemPorts();
 
-// "0x378", "378", "0xD010": a hex I/O address of a printer port (its three registers must fit
-// below 0x10000).
+// "0x378", "0xD010": the I/O address of a printer port, in hex with 0x (its three registers must
+// fit below 0x10000). Without 0x a number could be hex or the decimal the kernel lists, so it is
+// refused rather than guessed.
 std::optional<std::uint16_t> ParseHexBase(const std::string& text);
 // The base of parport<index> from <procDir>/parport<index>/base-addr (decimal numbers, the base
 // first).
@@ -47,8 +48,9 @@ struct PortBases {
     std::optional<std::uint16_t> lpt2;  // none: LPT2 is not granted, its accesses are refused
 };
 
-// Resolves the --lpt1-base / --lpt2-base values ("auto" or a hex address); on failure, a line
-// naming the cause and the fix.
+// Resolves the --lpt1-base / --lpt2-base values ("auto" or a hex address with 0x; an empty
+// --lpt2-base means not given: 0x278, or closed when LPT1 is there); on failure, a line naming
+// the cause and the fix.
 struct BaseResolution {
     std::optional<PortBases> bases;
     std::string error;

@@ -10,7 +10,9 @@ namespace {
 const QStringList kBackends{QStringLiteral("virtual"), QStringLiteral("none"), QStringLiteral("direct")};
 }
 
-ParseOutcome ParseDemoCommandLine(const QStringList& arguments) { return ParseCommandLine(arguments, {}); }
+ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
+    return ParseCommandLine(arguments, {});
+}
 
 ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyntax& syntax) {
     QCommandLineParser parser;
@@ -24,24 +26,29 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyn
                                    QStringLiteral("Write one line per port access and sleep to <file>; "
                                                   "a <file> named *.vcd gets the pins' waveforms instead."),
                                    QStringLiteral("file"));
-    const QCommandLineOption lpt1Base(QStringLiteral("lpt1-base"),
-                                      QStringLiteral("With --io direct: the real base of LPT1 (0x378), hex or auto."),
-                                      QStringLiteral("base"), QStringLiteral("0x378"));
-    const QCommandLineOption lpt2Base(QStringLiteral("lpt2-base"),
-                                      QStringLiteral("With --io direct: the real base of LPT2 (0x278), hex or auto."),
-                                      QStringLiteral("base"), QStringLiteral("0x278"));
+    const QCommandLineOption lpt1Base(
+        QStringLiteral("lpt1-base"),
+        QStringLiteral("With --io direct: the real base of LPT1, hex with 0x or auto (default 0x378)."),
+        QStringLiteral("base"), QStringLiteral("0x378"));
+    const QCommandLineOption lpt2Base(
+        QStringLiteral("lpt2-base"),
+        QStringLiteral("With --io direct: the real base of LPT2, hex with 0x or auto "
+                       "(default 0x278; closed when LPT1 is there)."),
+        QStringLiteral("base"));
     const QCommandLineOption exactTiming(
         QStringLiteral("exact-timing"),
-        QStringLiteral("Watch the clock through every pause between port accesses (Delay and the like) "
-                       "instead of sleeping: each ends on time to the microsecond even where the system wakes "
-                       "sleepers late, but one processor stays busy."));
+        QStringLiteral(
+            "Watch the clock through every pause between port accesses (Delay and the like) "
+            "instead of sleeping: each ends on time to the microsecond even where the system wakes "
+            "sleepers late, but one processor stays busy."));
     parser.addOption(io);
     parser.addOption(trace);
     parser.addOption(lpt1Base);
     parser.addOption(lpt2Base);
     parser.addOption(exactTiming);
     for (const QCommandLineOption& extra : syntax.extraOptions) parser.addOption(extra);
-    if (!syntax.positionalName.isEmpty()) parser.addPositionalArgument(syntax.positionalName, syntax.positionalHelp);
+    if (!syntax.positionalName.isEmpty())
+        parser.addPositionalArgument(syntax.positionalName, syntax.positionalHelp);
     // Qt's own options pass through to the application object.
     for (const char* qtOption : {"platform", "display", "style", "qwindowgeometry"}) {
         QCommandLineOption passThrough(QString::fromLatin1(qtOption), QString(), QStringLiteral("value"));

@@ -12,9 +12,10 @@ namespace boardlink {
 struct DemoOptions {
     QString io = QStringLiteral("virtual");
     QString traceFile;  // empty: no trace
-    // Real printer-port bases behind LPT1 (0x378) and LPT2 (0x278) for --io direct: hex or "auto".
+    // Real printer-port bases behind LPT1 (0x378) and LPT2 (0x278) for --io direct: hex with 0x
+    // or "auto". LPT2's empty: not given (0x278, unless LPT1 is there).
     QString lpt1Base = QStringLiteral("0x378");
-    QString lpt2Base = QStringLiteral("0x278");
+    QString lpt2Base;
     // Sleeps watch the clock instead of sleeping (see SetExactTiming).
     bool exactTiming = false;
 };

@@ -1,7 +1,9 @@
 #include <QCoreApplication>
+#include <cstdio>
 #include <iostream>
 
 #include "backends.h"
+#include "boardsocket.h"
 #include "bus.h"
 #include "bustool.h"
 
@@ -25,9 +27,11 @@ int main(int argc, char** argv) {
     syntax.description = QStringLiteral(
         "Single bus cycles on a VANTIX-5 board.\n"
         "Commands: mode <word>, write <A|B|C> <byte>, read <A|B|C>, probe.\n"
-        "Exit code: 0, 1 when a probe finds no board, 2 on a bad command line.");
+        "Exit code: 0, 1 when a probe finds no board, 2 on a bad command line or a port that cannot be\n"
+        "opened.");
     syntax.extraOptions = {
-        QCommandLineOption(QStringLiteral("port"), QStringLiteral("Printer port: lpt1 (0x378) or lpt2 (0x278)."),
+        QCommandLineOption(QStringLiteral("port"),
+                           QStringLiteral("Printer port: lpt1 (0x378) or lpt2 (0x278)."),
                            QStringLiteral("port"), QStringLiteral("lpt1")),
         QCommandLineOption(QStringLiteral("delay"), QStringLiteral("Write-strobe delay in ms, 0 to 255."),
                            QStringLiteral("ms"), QStringLiteral("1")),
@@ -49,7 +53,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<boardlink::OpenedBackend> backend;
     if (auto code = boardlink::PrepareRun(argc, argv, syntax, parsed, backend, check)) return *code;
 
-    boardlink::PortAddress = PortName(parsed) == QLatin1String("lpt2") ? boardlink::Lpt2Address : boardlink::Lpt1Address;
+    boardlink::PortAddress =
+        PortName(parsed) == QLatin1String("lpt2") ? boardlink::Lpt2Address : boardlink::Lpt1Address;
+    if (!backend->portOpen(boardlink::PortAddress)) {
+        std::fprintf(stderr, "vantix-bus: %s is closed (direct I/O has no base for it: give --lpt2-base)\n",
+                     boardlink::PortLabel(boardlink::PortAddress).c_str());
+        return 2;
+    }
     boardlink::DelayTime = static_cast<std::uint8_t>(*Delay(parsed));
     boardlink::BuildLevelTable();
     QString error;

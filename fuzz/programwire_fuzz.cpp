@@ -1,11 +1,15 @@
 // The board's decoder of the program wire: any byte stream, cut anywhere, either decodes into
 // messages that encode back to the same bytes or stops at a malformed message and stays stopped.
+// The board then takes every message as its server does, with the program's time stamps as they
+// came: going backwards, standing still, far in the future or the past. It must stay whole and
+// keep answering.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "boardprotocol.h"
+#include "hostedboard.h"
 
 namespace wire = boardlink::wire;
 
@@ -38,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = size - 1;
 
     wire::ProgramStreamDecoder decoder;
+    board::server::HostedBoard hosted;
+    board::Time last{0};  // the latest stamp the program sent
     std::string decoded;
     std::size_t fed = 0;
     bool failed = false;
@@ -60,9 +66,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (m.type != wire::Type::Hello && hellos == 0) std::abort();
             if (m.control > 0x0F) std::abort();
             decoded += encode(m);
+            switch (m.type) {
+                case wire::Type::Hello:
+                    hosted.programConnected(m.name, last);
+                    break;
+                case wire::Type::Drive:
+                    last = board::Time(m.time);
+                    hosted.drive({m.data, m.control}, last);
+                    break;
+                case wire::Type::Sense: {
+                    last = board::Time(m.time);
+                    const board::BoardPins pins = hosted.sense(last);
+                    if ((pins.control & ~0x0F) != 0) std::abort();
+                    break;
+                }
+                default:
+                    std::abort();
+            }
         }
     }
     // What decoded is exactly the start of the stream.
     if (decoded.size() > n || decoded.compare(0, std::string::npos, bytes, decoded.size()) != 0) std::abort();
+    // Whatever the stamps were, the board still answers for its state.
+    const std::string state = board::server::RunControlCommand("state", hosted, last);
+    if (state.size() < 3 || state.compare(state.size() - 3, 3, "ok\n") != 0) std::abort();
     return 0;
 }

@@ -1,20 +1,27 @@
 // The virtual backend against a board served in this process: the wire format, the bus reaching
 // the board, an unreachable board, several programs and boards, a bad client, a board that goes
-// away and comes back.
+// away and comes back, a board that stops answering or refuses, and the boards a program starts.
 
 #include "virtualport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -432,6 +439,310 @@ TEST_F(VirtualBoardTest, SocketsAndTheirDirectoryArePrivate) {
     // A second board on the same address is refused.
     BoardServer second(boardlink::Lpt1Address, dir.path);
     EXPECT_NE(second.start(), "");
+}
+
+// A board that welcomed the program and then stopped, as under SIGSTOP: it neither reads nor
+// accepts any more, until resume(). Its listen queue is short, so a program that left a
+// connection in it at every attempt would soon find connect() blocking.
+class StoppedBoard {
+public:
+    StoppedBoard() {
+        const std::string path = boardlink::BoardSocketPath(dir.path, boardlink::Lpt1Address);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 1), 0);
+        // Should a connect() block for good, the board takes everything queued after a while, which
+        // lets it go on; the test then fails on the time it took.
+        watchdog_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (ended_.wait_for(lock, 6s, [this] { return done_; })) return;
+            while (!ended_.wait_for(lock, 10ms, [this] { return done_; })) {
+                for (int peer;
+                     (peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+                    ::close(peer);
+            }
+        });
+    }
+    ~StoppedBoard() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        watchdog_.join();
+        for (int peer : peers_) ::close(peer);
+        ::close(listener_);
+    }
+
+    // Accepts the next connection and answers its hello, as a running board does.
+    bool welcome(int waitMs) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, waitMs) != 1) return false;
+        const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0) return false;
+        peers_.push_back(peer);
+        boardlink::SetSocketTimeouts(peer, 2000);
+        char hello[3 + wire::kMaxNameLength];
+        if (::recv(peer, hello, sizeof hello, 0) <= 0) return true;
+        const std::string answer = wire::EncodeWelcome();
+        ::send(peer, answer.data(), answer.size(), MSG_NOSIGNAL);
+        return true;
+    }
+    // The board runs again: every connection waiting in its queue is accepted and answered.
+    int resume() {
+        int waiting = 0;
+        while (welcome(0)) ++waiting;
+        return waiting;
+    }
+
+    testsupport::PrivateDir dir;
+
+private:
+    int listener_ = -1;
+    std::vector<int> peers_;
+    std::thread watchdog_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+};
+
+// A listener that accepts nothing: connections queue until its queue is full, and then a connect
+// fails at its deadline instead of waiting for the board. A connection made is blocking, private to
+// this process, and each call on it is limited.
+TEST(ConnectLocalTest, AFullQueueEndsTheConnectAtItsDeadline) {
+    StoppedBoard board;
+    const std::string path = boardlink::BoardSocketPath(board.dir.path, boardlink::Lpt1Address);
+    std::vector<int> queued;
+    for (int fd; queued.size() < 8 && (fd = boardlink::ConnectLocal(path, 0ms)) >= 0;) queued.push_back(fd);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_LT(queued.size(), 8u);
+    ASSERT_FALSE(queued.empty());
+
+    const std::int64_t start = boardlink::MonotonicNs();
+    EXPECT_EQ(boardlink::ConnectLocal(path, 200ms), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    const std::int64_t waited = boardlink::MonotonicNs() - start;
+    EXPECT_GE(waited, 200'000'000);
+    EXPECT_LT(waited, 1'500'000'000);
+
+    const int fd = queued.front();
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    timeval limit{};
+    socklen_t size = sizeof limit;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, &size), 0);
+    EXPECT_EQ(limit.tv_sec * 1000 + limit.tv_usec / 1000, boardlink::kSocketCallLimit.count());
+    for (int q : queued) ::close(q);
+
+    EXPECT_EQ(boardlink::ConnectLocal(board.dir.path + "/nothing.sock"), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// The board stops under a program that ticks: no bus call holds the program much longer than
+// one socket call may (0.5 s), the event loop keeps turning, and the program waits on one
+// connection instead of queueing a new one at every retry; when the board runs again it is back.
+TEST(StoppedBoardTest, TheProgramStaysResponsiveAndWaitsOnOneConnection) {
+    StoppedBoard board;
+    VirtualPort port({board.dir.path, "dotled-demo", 50ms, 500ms});
+    std::thread greeter([&] { board.welcome(5000); });
+    const bool connected = port.connect(boardlink::Lpt1Address);
+    greeter.join();
+    ASSERT_TRUE(connected);
+    boardlink::SetPortIo(&port);
+    boardlink::PortAddress = boardlink::Lpt1Address;
+    boardlink::DelayTime = 0;
+    boardlink::BuildLevelTable();
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+
+    testing::internal::CaptureStderr();
+    QEventLoop loop;
+    QTimer ticker;
+    std::int64_t longestNs = 0;
+    int ticks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const std::int64_t start = boardlink::MonotonicNs();
+        boardlink::WritePort(static_cast<std::uint8_t>(ticks), boardlink::PortA);
+        port.in(boardlink::Lpt1Address + 1);
+        longestNs = std::max(longestNs, boardlink::MonotonicNs() - start);
+        ++ticks;
+    });
+    ticker.start(10);
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ticker.stop();
+
+    EXPECT_LT(longestNs, 1'500'000'000) << "one bus call held the program " << longestNs / 1'000'000 << " ms";
+    // 300 ticks if nothing waited at all; the first read after the stop waits out the 0.5 s.
+    EXPECT_GE(ticks, 150) << "the event loop stalled";
+    EXPECT_FALSE(port.connected(boardlink::Lpt1Address));
+
+    EXPECT_EQ(board.resume(), 1) << "connections queued at the stopped board";
+    // A write needs no answer (this board answers nothing after the hello).
+    for (int i = 0; i < 100 && !port.connected(boardlink::Lpt1Address); ++i)
+        port.out(boardlink::Lpt1Address, 0);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(port.connected(boardlink::Lpt1Address));
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << told;
+    EXPECT_NE(told.find("does not answer"), std::string::npos) << told;
+    EXPECT_NE(told.find("is back"), std::string::npos) << told;
+    boardlink::SetPortIo(nullptr);
+}
+
+// A board at its limit of programs accepts, answers "refused: busy" and hangs up.
+class RefusingBoard {
+public:
+    explicit RefusingBoard(const std::string& directory) {
+        std::string error;
+        listener_ =
+            boardlink::ListenLocal(boardlink::BoardSocketPath(directory, boardlink::Lpt1Address), error);
+        EXPECT_GE(listener_, 0) << error;
+        refuser_ = std::thread([this] {
+            while (!stop_) {
+                pollfd waiting{listener_, POLLIN, 0};
+                if (::poll(&waiting, 1, 20) != 1) continue;
+                const int peer = ::accept(listener_, nullptr, nullptr);
+                if (peer < 0) continue;
+                ++refused;
+                const char refusal[wire::kRefusedSize] = {static_cast<char>(wire::Type::Refused), 1};
+                ::send(peer, refusal, sizeof refusal, MSG_NOSIGNAL);
+                ::close(peer);
+            }
+        });
+    }
+    ~RefusingBoard() {
+        stop_ = true;
+        refuser_.join();
+        ::close(listener_);
+    }
+    std::atomic<int> refused{0};
+
+private:
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread refuser_;
+};
+
+// A program opening the virtual backend starts a board only where nothing listens: a busy board
+// is told as such (one line naming the port) and no second board is started beside it.
+TEST(OpenVirtualBoardTest, StartsABoardOnlyWhereNothingListens) {
+    for (const bool busy : {true, false}) {
+        testsupport::PrivateDir dir;
+        std::unique_ptr<RefusingBoard> board;
+        if (busy) board = std::make_unique<RefusingBoard>(dir.path);
+        std::vector<std::uint16_t> started;
+        VirtualPort::Settings settings{dir.path, "led-demo", 1000ms, 500ms, [&](std::uint16_t base) {
+                                           started.push_back(base);
+                                           return std::string("not in this test");
+                                       }};
+        testing::internal::CaptureStderr();
+        auto port = boardlink::OpenVirtualBoard(settings);
+        for (int i = 0; i < 50; ++i) {
+            port->out(boardlink::Lpt1Address, static_cast<std::uint8_t>(i));
+            EXPECT_EQ(port->in(boardlink::Lpt1Address + 1), 0x7F);  // an unconnected port
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(port->connected(boardlink::Lpt1Address));
+        if (busy) {
+            EXPECT_TRUE(started.empty()) << "a second board was started beside a busy one";
+            EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+            EXPECT_NE(told.find("board busy"), std::string::npos) << told;
+            EXPECT_NE(told.find("LPT1 (0x378)"), std::string::npos) << told;
+            // Asked again in the background, not at every access.
+            EXPECT_LE(board->refused, 2);
+        } else {
+            EXPECT_EQ(started, std::vector<std::uint16_t>{boardlink::Lpt1Address});
+            EXPECT_NE(told.find("cannot start the virtual board: not in this test"), std::string::npos)
+                << told;
+        }
+    }
+}
+
+// The user picks LPT2 and no board runs there: the program starts one, without waiting for it,
+// and reaches it; after that board went away, once more, and only once.
+TEST_F(VirtualBoardTest, PickingLpt2StartsItsBoardOncePerOutage) {
+    std::unique_ptr<BoardServer> lpt2;
+    std::vector<std::uint16_t> started;
+    VirtualPort::Settings s = settings("led-demo");
+    s.startBoard = [&](std::uint16_t base) {
+        started.push_back(base);
+        if (lpt2) return std::string("no second start in this test");
+        lpt2 = std::make_unique<BoardServer>(boardlink::Lpt2Address, dir.path);
+        return lpt2->start();
+    };
+    VirtualPort port(s);
+    ASSERT_TRUE(port.connect(boardlink::Lpt1Address));
+    boardlink::SetPortIo(&port);
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+    status(port);
+    EXPECT_TRUE(started.empty()) << "LPT1 has its board";
+
+    testing::internal::CaptureStderr();
+    boardlink::PortAddress = boardlink::Lpt2Address;
+    std::int64_t longestNs = 0;
+    const std::int64_t deadline = boardlink::MonotonicNs() + 5'000'000'000;
+    while (!port.connected(boardlink::Lpt2Address) && boardlink::MonotonicNs() < deadline) {
+        const std::int64_t start = boardlink::MonotonicNs();
+        status(port, boardlink::Lpt2Address);
+        longestNs = std::max(longestNs, boardlink::MonotonicNs() - start);
+    }
+    ASSERT_TRUE(port.connected(boardlink::Lpt2Address));
+    EXPECT_EQ(started, std::vector<std::uint16_t>{boardlink::Lpt2Address});
+    EXPECT_LT(longestNs, 1'000'000'000) << "an access waited for the board to come up";
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+    boardlink::WritePort(0x81, boardlink::PortA);
+    status(port, boardlink::Lpt2Address);
+    EXPECT_EQ(snapshot(*lpt2).leds, 0x81);
+    const std::string starting = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(starting, "led-demo: starting the virtual board for LPT2 (0x278)\n");
+
+    testing::internal::CaptureStderr();
+
+    lpt2->stop();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(status(port, boardlink::Lpt2Address), 0x7F);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started, (std::vector<std::uint16_t>{boardlink::Lpt2Address, boardlink::Lpt2Address}));
+    EXPECT_EQ(told.find("no second start in this test"), told.rfind("no second start in this test")) << told;
+}
+
+// The board a program starts: the one beside the program, else the first in an absolute
+// directory of the search path that holds an executable one.
+TEST(FindBoardProgramTest, BesideTheProgramThenOnThePath) {
+    testsupport::PrivateDir root;
+    const auto make = [&](const std::string& directory, bool executable) {
+        std::filesystem::create_directories(root.path + "/" + directory);
+        const std::string path = root.path + "/" + directory + "/vantix-board";
+        std::ofstream(path) << "#!/bin/sh\n";
+        ::chmod(path.c_str(), executable ? 0700 : 0600);
+        return path;
+    };
+    const std::string beside = make("programs", true);
+    make("plain", false);
+    const std::string installed = make("installed", true);
+    std::filesystem::create_directories(root.path + "/empty");
+    const std::string r = root.path;
+
+    const struct {
+        std::string programDir;
+        std::string searchPath;
+        std::string expected;
+    } cases[] = {
+        {r + "/programs", r + "/installed", beside},
+        {r + "/empty", r + "/plain:" + r + "/installed", installed},
+        {r + "/empty", r + "/installed/", installed},
+        {r + "/empty", "", ""},
+        {r + "/empty", r + "/plain", ""},
+        {r + "/empty", ":.:installed", ""},  // relative entries are not searched
+    };
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(r);
+    for (const auto& c : cases)
+        EXPECT_EQ(boardlink::FindBoardProgram(c.programDir, c.searchPath.c_str()), c.expected)
+            << c.searchPath;
+    std::filesystem::current_path(here);
+    EXPECT_EQ(boardlink::FindBoardProgram(r + "/empty", nullptr), "");
 }
 
 }  // namespace

@@ -15,7 +15,16 @@ out=$("$tool" --io none --port lpt2 --delay 0 --trace "$work/t.log" write B 0x5a
 [ "$(cut -d' ' -f2- "$work/t.log" | head -3 | tr '\n' ,)" = "out 0x278 0x0d,out 0x278 0x5d,out 0x27a 0x01," ] \
     || fail "trace does not start with the write cycle on LPT2"
 
-for bad in "" "blink" "write A 300" "--port lpt3 probe" "--delay 256 probe" "--io nowhere probe"; do
+# A trace that cannot be written: one line says so, and the commands run all the same.
+out=$("$tool" --io none --delay 0 --trace /dev/full write A 0x5a read A 2>"$work/err") || fail "a full trace disk exits $?"
+[ "$out" = $'write A 0x5a\nread A 0x7f' ] || fail "with a full trace disk printed '$out'"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "/dev/full" "$work/err" || fail "the trace's write error is not told in one line"
+
+"$tool" --help >"$work/out" || fail "--help exits $?"
+[ "$(head -1 "$work/out")" = "Usage: $(basename "$tool") [options] command" ] || fail "usage line '$(head -1 "$work/out")'"
+
+for bad in "" "blink" "write A 300" "--port lpt3 probe" "--delay 256 probe" "--io nowhere probe" \
+           "--io direct --lpt1-base 888 probe" "--io direct --lpt2-base 278 probe"; do
     # shellcheck disable=SC2086
     "$tool" $bad >"$work/out" 2>"$work/err"
     code=$?

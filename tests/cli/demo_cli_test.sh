@@ -12,6 +12,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$program" --help >"$work/out" 2>"$work/err" || fail "--help exits $?"
 grep -q -- '--trace' "$work/out" || fail "--help does not list --trace"
+# Started by its full path, the program shows its name in the usage line.
+[ "$(head -1 "$work/out")" = "Usage: $(basename "$program") [options]" ] || fail "usage line '$(head -1 "$work/out")'"
 "$program" --version >"$work/out" 2>&1 || fail "--version exits $?"
 grep -q '[0-9]\.[0-9]' "$work/out" || fail "--version prints no version"
 
