@@ -505,25 +505,18 @@ StepperWidget::StepperWidget(QWidget* parent) : QWidget(parent) {
     setStepper(StepperView{});
 }
 
-std::optional<bool> MovesAreHalfSteps(const StepperView& before, const StepperView& after) {
-    const long moves = after.steps - before.steps;
-    if (moves <= 0) return std::nullopt;
-    return std::labs(after.position - before.position) < 2 * moves;
-}
-
 void StepperWidget::setStepper(const StepperView& s) {
     const StepperView& o = stepper_;
     if (s.phases == o.phases && s.position == o.position && s.angle == o.angle && s.steps == o.steps &&
-        s.invalid == o.invalid && s.stepRateHz == o.stepRateHz)
+        s.invalid == o.invalid && s.stepRateHz == o.stepRateHz && s.halfSteps == o.halfSteps)
         return;
-    if (const auto half = MovesAreHalfSteps(o, s)) halfSteps_ = *half;
     stepper_ = s;
     text_ = QStringLiteral("angle %1\u00B0\nposition %2 half steps\n%3 moves\n%4 %5/s")
                 .arg(s.angle, 0, 'f', 1)
                 .arg(s.position)
                 .arg(s.steps)
                 .arg(s.stepRateHz, 0, 'f', 1)
-                .arg(halfSteps_ ? QStringLiteral("half steps") : QStringLiteral("steps"));
+                .arg(s.halfSteps ? QStringLiteral("half steps") : QStringLiteral("steps"));
     update();
 }
 

@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "boardtime.h"
 #include "snapshot.h"
@@ -161,11 +160,6 @@ private:
     QString text_;
 };
 
-// Whether the moves between two snapshots were half steps (the position, counted in half steps,
-// moved once a move) or full steps (twice); nothing when the motor did not move. The snapshots
-// carry no drive mode: this reads it from what they have.
-std::optional<bool> MovesAreHalfSteps(const StepperView& before, const StepperView& after);
-
 class StepperWidget : public QWidget {
 public:
     explicit StepperWidget(QWidget* parent = nullptr);
@@ -178,7 +172,6 @@ protected:
 
 private:
     StepperView stepper_;
-    bool halfSteps_ = false;
     QString text_;
 };
 

@@ -138,48 +138,19 @@ TEST(MotorWidget, ShaftTurnsWithSpeedOverBoardTime) {
     EXPECT_NEAR(motor.shaftAngle(), std::fmod(perSecond * (0.05 + 0.5), 360.0), 1e-9);
 }
 
-TEST(Stepper, HalfStepsAreToldFromPositionAgainstMoves) {
-    using board::StepperView;
-    const auto view = [](long position, long steps) {
-        StepperView v;
-        v.position = position;
-        v.steps = steps;
-        return v;
-    };
-    const struct {
-        StepperView before, after;
-        std::optional<bool> half;
-    } cases[] = {
-        {view(0, 0), view(1, 1), true},          // one half step
-        {view(0, 0), view(2, 1), false},         // one full step
-        {view(10, 4), view(7, 7), true},         // three half steps back
-        {view(10, 4), view(4, 7), false},        // three full steps back
-        {view(5, 9), view(5, 9), std::nullopt},  // no move: the mode stays as it was
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(board::view::MovesAreHalfSteps(c.before, c.after), c.half)
-            << c.before.position << "/" << c.before.steps << " -> " << c.after.position << "/"
-            << c.after.steps;
-}
-
 TEST(Stepper, RateIsInHalfStepsWhileTheMotorHalfSteps) {
     board::view::StepperWidget w;
     board::StepperView s;
     s.phases = 0x01;
     s.stepRateHz = 40;
-    for (int k = 1; k <= 3; ++k) {
-        s.position = k;
-        s.steps = k;
-        w.setStepper(s);
-    }
+    s.position = 3;
+    s.steps = 3;
+    s.halfSteps = true;
+    w.setStepper(s);
     EXPECT_TRUE(w.text().endsWith(QStringLiteral("40.0 half steps/s"))) << w.text().toStdString();
-    s.position += 2;
-    s.steps += 1;
+    s.halfSteps = false;  // only the drive mode changed: the label follows it
     w.setStepper(s);
     EXPECT_TRUE(w.text().endsWith(QStringLiteral("40.0 steps/s"))) << w.text().toStdString();
-    s.stepRateHz = 0;  // standing still keeps the last mode's unit
-    w.setStepper(s);
-    EXPECT_TRUE(w.text().endsWith(QStringLiteral("0.0 steps/s"))) << w.text().toStdString();
 }
 
 TEST(Tone, WithoutAnOutputDeviceStaysSilentAndQuiet) {
