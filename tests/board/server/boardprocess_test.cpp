@@ -266,6 +266,28 @@ TEST_F(BoardProcessTest, BoardctlRefusesWordsWithControlCharacters) {
     EXPECT_EQ(Ctl("knob 0 -1").code, 1);  // a word after the command is the command's, "-1" included
 }
 
+// The README's promise: a second board started for LPT2 joins the board window already running.
+TEST_F(BoardProcessTest, Lpt2JoinsTheRunningBoardWindow) {
+    board = Spawn({VANTIX_BOARD});  // with its window, on the offscreen platform
+    ASSERT_GT(board, 0);
+    ASSERT_EQ(Ctl("--wait 10 help").code, 0);
+    EXPECT_EQ(Ctl("--lpt2 state").code, 2);  // no LPT2 board yet
+
+    const CtlResult joined = Shell(std::string(VANTIX_BOARD) + " --lpt2 2>&1");
+    EXPECT_EQ(joined.code, 0) << joined.out;
+    EXPECT_NE(joined.out.find("LPT2 (0x278) opened in the board running on LPT1"), std::string::npos)
+        << joined.out;
+    const CtlResult lpt2 = Ctl("--lpt2 --wait 10 state");
+    EXPECT_EQ(lpt2.code, 0) << lpt2.out;
+    EXPECT_NE(lpt2.out.find("ppi mode=0x9b"), std::string::npos) << lpt2.out;
+    EXPECT_EQ(Ctl("dip 1 on").code, 0);  // two boards, each with its own state
+    EXPECT_NE(Ctl("--lpt2 state").out.find("dip 0 0 0 0"), std::string::npos);
+
+    const CtlResult again = Shell(std::string(VANTIX_BOARD) + " --lpt2 2>&1");
+    EXPECT_EQ(again.code, 1) << again.out;
+    EXPECT_EQ(std::count(again.out.begin(), again.out.end(), '\n'), 1) << again.out;
+}
+
 TEST(BoardctlCommandLine, HelpListsEveryCommandUnderTheProgramsName) {
     const CtlResult r = Ctl("--help");
     EXPECT_EQ(r.code, 0);
