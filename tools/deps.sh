@@ -12,7 +12,7 @@ packages=(
     qt6-multimedia-dev
     xvfb xauth xdotool
     sigrok-cli gtkwave
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     x11-utils
 )
 
