@@ -100,9 +100,9 @@ DemoForm::DemoForm(const FrameSettings& settings, QWidget* parent)
     QRadioButton* lpt2 = addRadioButton(p.lpt2Name, QStringLiteral("LPT2"), p.lpt2, 1, group);
     delayField_ = addMaskEdit(QStringLiteral("MaskEditDelay"), 2, p.delayText, p.delay, 2, group);
     lpt1->setChecked(true);
-    if (p.lpt1Wired) connect(lpt1, &QRadioButton::clicked, this, &DemoForm::RadioButtonLpt1Click);
-    if (p.lpt2Wired) connect(lpt2, &QRadioButton::clicked, this, &DemoForm::RadioButtonLpt2Click);
-    if (p.delayWired) connect(delayField_, &MaskEdit::Change, this, &DemoForm::MaskEditDelayChange);
+    connect(lpt1, &QRadioButton::clicked, this, &DemoForm::RadioButtonLpt1Click);
+    connect(lpt2, &QRadioButton::clicked, this, &DemoForm::RadioButtonLpt2Click);
+    connect(delayField_, &MaskEdit::Change, this, &DemoForm::MaskEditDelayChange);
 
     timer1_.setObjectName(QStringLiteral("Timer1"));
     timer1_.setParent(this);

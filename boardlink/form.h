@@ -35,10 +35,6 @@ struct PortPanelSettings {
     Rect lpt2;
     Rect delay;
     QString delayText = QStringLiteral("10");  // "10" or "01"
-    // Which panel handlers are wired; an unwired event does nothing.
-    bool lpt1Wired = true;
-    bool lpt2Wired = true;
-    bool delayWired = true;
 };
 
 struct TimerSettings {

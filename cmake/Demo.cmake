@@ -8,6 +8,8 @@ function(add_demo program module)
   target_include_directories(demo_${module} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   add_executable(${program} main.cpp)
   target_link_libraries(${program} PRIVATE demo_${module})
+  # Every program is also tested as a process (tests/CMakeLists.txt).
+  set_property(GLOBAL APPEND PROPERTY VANTIX_PROGRAMS ${program})
 endfunction()
 
 # add_board_test(<name> SOURCES <files...> LIBS <libraries...>)

@@ -6,21 +6,18 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QSettings>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
 
 #include "app.h"
 #include "boardsocket.h"
+#include "boardwindow.h"
 #include "bus.h"
+#include "displaycheck.h"
 #include "platform.h"
 #include "servedboards.h"
-#ifdef VANTIX_BOARD_WINDOW
-#include <QSettings>
-
-#include "boardwindow.h"
-#include "displaycheck.h"
-#endif
 
 #ifndef VANTIX_VERSION
 #define VANTIX_VERSION "0.0.0"
@@ -65,9 +62,7 @@ int main(int argc, char** argv) {
         std::printf("vantix-board %s\n", VANTIX_VERSION);
         return 0;
     }
-#ifdef VANTIX_BOARD_WINDOW
     const bool headless = parser.isSet(headlessOption);
-#endif
 
     const boardlink::SocketDirectory directory = boardlink::BoardSocketDirectory();
     if (directory.path.empty()) {
@@ -86,11 +81,9 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<QCoreApplication> app;
-#ifdef VANTIX_BOARD_WINDOW
     if (!headless)
         app = boardlink::MakeWindowedApplication(argc, argv, kName.toStdString(),
                                                  "--headless runs the board without one");
-#endif
     if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
 
     board::app::ServedBoards boards(directory.path);
@@ -103,7 +96,6 @@ int main(int argc, char** argv) {
     }
     boardlink::QuitOnTerminationSignals(*app);
     boardlink::TightenTimerSlack();
-#ifdef VANTIX_BOARD_WINDOW
     std::unique_ptr<QSettings> memory;
     std::unique_ptr<board::app::BoardWindow> window;
     if (!headless) {
@@ -118,12 +110,9 @@ int main(int argc, char** argv) {
         });
         window->show();
     }
-#endif
     const int code = QCoreApplication::exec();
-#ifdef VANTIX_BOARD_WINDOW
     boards.setOnOpened(nullptr);
     window.reset();
-#endif
     boards.stopAll();
     return code;
 }

@@ -24,8 +24,6 @@ boardlink::FrameSettings Settings() {
     s.port.lpt1 = {15, 22, 58, 16};
     s.port.lpt2 = {15, 45, 58, 15};
     s.port.delay = {15, 89, 53, 21};
-    // An edited Delay takes effect here as in the other programs.
-    s.port.delayWired = true;
     s.modeWord = boardlink::ModeAllCInput;
     s.timer = boardlink::TimerSettings{10, false};
     return s;

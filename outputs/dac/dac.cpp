@@ -22,8 +22,6 @@ boardlink::FrameSettings Settings() {
     s.port.lpt1 = {7, 22, 46, 16};
     s.port.lpt2 = {7, 45, 46, 15};
     s.port.delay = {7, 89, 61, 21};
-    // An edited Delay takes effect here as in the other programs.
-    s.port.delayWired = true;
     s.modeWord = boardlink::ModeAllOutputs;
     return s;
 }

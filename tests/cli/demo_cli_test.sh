@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The command line and the trace file of a demo program, run as a process:
 #   demo_cli_test.sh <program> <expected start-up trace, one access per line>
-# The start-up trace is compared with the timestamps cut off.
+# The start-up trace is compared with the timestamps cut off. A last line "..." in the expected
+# file stands for more traffic that may follow (a program whose timer runs from the start): then
+# only the lines before it are compared.
 set -u
 program=$1
 expected=$2
@@ -28,10 +30,16 @@ done
 "$program" --trace "$work/missing/dir/t.log" 2>"$work/err"
 [ $? -eq 2 ] || fail "an unwritable trace file does not exit 2"
 
+if [ "$(tail -n 1 "$expected")" = "..." ]; then
+    head -n -1 "$expected" >"$work/expected"
+else
+    cp "$expected" "$work/expected"
+fi
+want=$(grep -c . "$work/expected")
+
 # Start, let the start sequence run, end with SIGTERM: the trace is complete and the exit clean.
 "$program" --io none --trace "$work/t.log" &
 pid=$!
-want=$(grep -c . "$expected")
 for _ in $(seq 1 200); do
     [ -f "$work/t.log" ] && [ "$(grep -c . "$work/t.log")" -ge "$want" ] && break
     sleep 0.05
@@ -41,8 +49,12 @@ kill -TERM "$pid"
 wait "$pid"
 code=$?
 [ "$code" -eq 0 ] || fail "SIGTERM exit code $code"
-cut -d' ' -f2- "$work/t.log" >"$work/accesses"
-diff -u "$expected" "$work/accesses" || fail "start-up trace differs"
+if [ "$(tail -n 1 "$expected")" = "..." ]; then
+    cut -d' ' -f2- "$work/t.log" | head -n "$want" >"$work/accesses"
+else
+    cut -d' ' -f2- "$work/t.log" >"$work/accesses"
+fi
+diff -u "$work/expected" "$work/accesses" || fail "start-up trace differs"
 # Time stamps are whole microseconds and never go backwards.
 awk 'NR > 1 && $1 < prev { exit 1 } { prev = $1 } $1 !~ /^[0-9]+$/ { exit 1 }' "$work/t.log" \
     || fail "time stamps are not non-decreasing integers"

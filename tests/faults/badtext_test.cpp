@@ -1,23 +1,6 @@
 // Every numeric field of every program against one table of texts that do not convert: each shows
 // the error box with the text as the field shows it, and nothing reaches the port.
 
-// The programs' headers first: adc0832.h is also a chip of the board.
-#include "adc0832.h"
-#include "control.h"
-#include "dac.h"
-#include "dcin.h"
-#include "dipsw.h"
-#include "dotled.h"
-#include "lcd.h"
-#include "led.h"
-#include "onoff.h"
-#include "relay.h"
-#include "scankey.h"
-#include "segment.h"
-#include "speaker.h"
-#include "ssrac.h"
-#include "stepping.h"
-
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -25,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "allwindows.h"
 #include "bus.h"
 #include "demotest.h"
 #include "modalbox.h"
@@ -64,14 +48,7 @@ std::set<QString> ShownBadTexts(int width) {
 template <class Form>
 class EveryNumericField : public testsupport::DemoTest<Form> {};
 
-using Forms =
-    ::testing::Types<outputs::led::TFormLed, outputs::ssrac::TFormSsrac, outputs::relay::TFormRelay,
-                     outputs::dac::TFormDac, displays::segment::TForm7Segment, displays::dotled::TFormDotled,
-                     displays::lcd::TFormLcd, inputs::dipsw::TFormDipswitch, inputs::dcin::TFormDcin,
-                     inputs::scankey::TFormScankey, inputs::adc0832::TFormAdc0832, motion::onoff::TFormOnoff,
-                     motion::control::TFormControl, motion::stepping::TFormStepping,
-                     motion::speaker::TFormSpeaker>;
-TYPED_TEST_SUITE(EveryNumericField, Forms);
+TYPED_TEST_SUITE(EveryNumericField, testsupport::AllWindows);
 
 TYPED_TEST(EveryNumericField, BadTextShowsTheBoxAndWritesNothing) {
     testsupport::ModalBoxWatcher watcher;

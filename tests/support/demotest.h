@@ -16,6 +16,13 @@
 
 namespace testsupport {
 
+// A left click near the left edge, where a check box or radio button has its box.
+inline void Click(QWidget& root, const char* name) {
+    QWidget* w = root.findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    if (w) QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
+}
+
 template <class Form>
 class DemoTest : public ::testing::Test {
 protected:
@@ -23,6 +30,7 @@ protected:
 
     void SetUp() override {
         form = boardlink::DemoForm::Create<Form>();
+        startupAccesses = port.lines;
         startup = port.takeRegisterLines();
         // A test drives the ticks itself (Timer1Timer); a timer the window starts must not add its own.
         timerRunningAtStart = form->Timer1()->isActive();
@@ -36,10 +44,7 @@ protected:
         return w;
     }
 
-    // A left click near the left edge, where a check box or radio button has its box.
-    void click(const char* name) {
-        if (QWidget* w = child(name)) QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
-    }
+    void click(const char* name) { Click(*form, name); }
 
     // Register-level traffic since the last call ("write A 0x10", "read C 0xa0").
     Trace traffic() { return port.takeRegisterLines(); }
@@ -59,6 +64,7 @@ protected:
     PpiPort& port = bus.ppi;
     std::unique_ptr<Form> form;
     Trace startup;
+    Trace startupAccesses;  // the same start-up as port accesses ("out 0x378 0x0f")
     bool timerRunningAtStart = false;
 };
 

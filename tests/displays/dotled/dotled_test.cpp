@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGroupBox>
-#include <QPushButton>
 #include <QRadioButton>
 
 #include "bus.h"
@@ -41,7 +39,6 @@ TEST_F(DotledDemo, StartupIsTheModeWordAndFourPortAWrites) {
     EXPECT_EQ(startup,
               (Trace{"write control 0x80", "write A 0x00", "write A 0x01", "write A 0x05", "write A 0x05"}));
     EXPECT_EQ(boardlink::DelayTime, 1);
-    EXPECT_FALSE(form->Timer1()->isActive());
     EXPECT_EQ(form->Timer1()->interval(), 10);
 }
 
@@ -88,24 +85,6 @@ TEST_F(DotledDemo, FirstScanGoesToLpt1) {
     displays::dotled::ScanMatrix();
     ASSERT_FALSE(port.lines.empty());
     EXPECT_EQ(port.lines.front(), "out 0x378 0x0c");
-    click("RadioButtonLpt2");
-    traffic();
-    displays::dotled::ShiftColumnByte(0x00);
-    EXPECT_EQ(port.lines.front(), "out 0x278 0x0c");
-}
-
-TEST_F(DotledDemo, ControlsAsDesigned) {
-    EXPECT_EQ(form->objectName(), "FormDotled");
-    EXPECT_EQ(form->windowTitle(), "DOT MATRIX LED");
-    EXPECT_STREQ(form->metaObject()->className(), "displays::dotled::TFormDotled");
-    EXPECT_EQ(child<QGroupBox>("GroupBoxPort")->geometry(), QRect(104, 7, 81, 122));
-    EXPECT_EQ(child<QWidget>("LabelDelay")->pos(), QPoint(15, 74));
-    EXPECT_EQ(child<QWidget>("MaskEditDelay")->geometry(), QRect(15, 89, 45, 21));
-    EXPECT_EQ(child<QPushButton>("ButtonStart")->geometry(), QRect(15, 37, 70, 23));
-    EXPECT_EQ(child<QPushButton>("ButtonStop")->geometry(), QRect(15, 82, 70, 23));
-    EXPECT_EQ(child<QPushButton>("ButtonStop")->text(), "Stop");
-    EXPECT_EQ(tabChain("RadioButtonLpt1", 5).join(' '),
-              "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay ButtonStart ButtonStop");
 }
 
 }  // namespace

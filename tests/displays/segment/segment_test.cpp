@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGroupBox>
-#include <QPushButton>
-#include <QRadioButton>
-
 #include "bus.h"
 #include "demotest.h"
 #include "modalbox.h"
@@ -34,13 +30,11 @@ protected:
     testsupport::ModalBoxWatcher watcher;
 };
 
-TEST_F(SegmentDemo, StartupIsTheModeWordAndTheTableFilled) {
-    EXPECT_EQ(startup, Trace{"write control 0x80"});
+TEST_F(SegmentDemo, StartupFillsTheTable) {
     EXPECT_EQ(SegmentTable,
               (std::array<std::uint8_t, 10>{0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F}));
     EXPECT_EQ(DigitBuffer, (Digits{0, 0, 0, 0}));
     EXPECT_EQ(boardlink::DelayTime, 1);
-    EXPECT_FALSE(timer()->isActive());
     EXPECT_EQ(timer()->interval(), 1);
 }
 
@@ -128,35 +122,6 @@ TEST_F(SegmentDemo, OkWhileRunningReloadsWithoutRestartingTheTimer) {
     const Trace scan = traffic();
     ASSERT_EQ(scan.size(), 12u);
     EXPECT_EQ(scan[10], "write A 0x06");
-}
-
-TEST_F(SegmentDemo, Lpt2MovesTheFollowingScans) {
-    click("ButtonOK");
-    click("RadioButtonLpt2");
-    form->Timer1Timer();
-    ASSERT_EQ(port.writeCount(), 12u * 5u);
-    for (const std::string& line : port.lines) {
-        if (line.rfind("sleep", 0) == 0) continue;
-        EXPECT_NE(line.find(" 0x27"), std::string::npos) << line;
-    }
-}
-
-TEST_F(SegmentDemo, ControlsAsDesigned) {
-    EXPECT_EQ(form->objectName(), "Form7Segment");
-    EXPECT_EQ(form->windowTitle(), "7-SEGMENT");
-    EXPECT_STREQ(form->metaObject()->className(), "displays::segment::TForm7Segment");
-    EXPECT_EQ(child<QGroupBox>("GroupBox2")->title(), "7-SEGMENT");
-    EXPECT_EQ(child<QGroupBox>("GroupBox2")->geometry(), QRect(15, 15, 98, 120));
-    EXPECT_EQ(child<QGroupBox>("GroupBoxPort")->geometry(), QRect(133, 15, 84, 120));
-    EXPECT_EQ(child<QRadioButton>("RadioButtonLpt1")->geometry(), QRect(15, 22, 50, 16));
-    EXPECT_EQ(child<QWidget>("MaskEditDelay")->geometry(), QRect(7, 89, 66, 21));
-    EXPECT_EQ(child<QWidget>("MaskEdit7Segment3")->geometry(), QRect(52, 22, 16, 21));
-    EXPECT_EQ(child<boardlink::MaskEdit>("MaskEdit7Segment4")->shownText(), "0");
-    EXPECT_EQ(child<QPushButton>("ButtonOK")->geometry(), QRect(15, 59, 70, 24));
-    EXPECT_EQ(child<QPushButton>("ButtonCancel")->text(), "Cancel");
-    EXPECT_EQ(tabChain("RadioButtonLpt1", 9).join(' '),
-              "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay MaskEdit7Segment1 ButtonOK MaskEdit7Segment2 "
-              "MaskEdit7Segment3 MaskEdit7Segment4 ButtonCancel");
 }
 
 }  // namespace

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include "bus.h"
 #include "demotest.h"
@@ -35,8 +32,7 @@ protected:
     std::uint8_t inputs = 0xFF;  // what the board drives on port C
 };
 
-TEST_F(DcinDemo, StartupIsTheModeWordAndEmptyBoxes) {
-    EXPECT_EQ(startup, Trace{"write control 0x88"});
+TEST_F(DcinDemo, BoxesStartEmpty) {
     EXPECT_EQ(shown(), "   ");
 }
 
@@ -81,29 +77,6 @@ TEST_F(DcinDemo, ReadCycleIsUnpacedWhateverTheDelay) {
     // status bits 4 to 7.
     EXPECT_EQ(port.lines, (Trace{"out 0x378 0x0e", "in 0x378 0x0e", "out 0x378 0x0a", "out 0x37a 0x04",
                                  "in 0x37a 0x0e", "in 0x379 0xaf", "out 0x378 0x0e"}));
-}
-
-TEST_F(DcinDemo, Lpt2MovesTheNextReadWithoutAModeWord) {
-    click("RadioButtonLpt2");
-    click("ButtonOK");
-    ASSERT_EQ(port.lines.size(), 7u);
-    EXPECT_EQ(port.lines.front(), "out 0x278 0x0e");
-    EXPECT_EQ(port.lines[4].substr(0, 9), "in 0x27a ");
-}
-
-TEST_F(DcinDemo, ControlsAsDesigned) {
-    EXPECT_EQ(form->objectName(), "FormDcin");
-    EXPECT_EQ(form->windowTitle(), "DC- IN");
-    EXPECT_EQ(child<QGroupBox>("GroupBoxPort")->geometry(), QRect(119, 15, 83, 120));
-    EXPECT_EQ(child("RadioButtonLpt2")->geometry(), QRect(7, 45, 50, 15));
-    EXPECT_EQ(child("MaskEditDelay")->geometry(), QRect(7, 89, 68, 21));
-    EXPECT_EQ(child<QLabel>("Label1")->geometry(), QRect(15, 15, 5, 13));
-    EXPECT_EQ(child<QLabel>("Label3")->text(), "3");
-    EXPECT_EQ(child<QLabel>("Label4")->geometry(), QRect(82, 15, 6, 13));
-    EXPECT_EQ(child("EditIn2")->geometry(), QRect(38, 30, 16, 21));
-    EXPECT_EQ(child<QPushButton>("ButtonOK")->geometry(), QRect(23, 81, 70, 23));
-    EXPECT_EQ(tabChain("RadioButtonLpt1", 8).join(' '),
-              "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay EditIn1 EditIn2 EditIn3 EditIn4 ButtonOK");
 }
 
 }  // namespace

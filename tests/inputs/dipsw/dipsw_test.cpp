@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QGroupBox>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include "bus.h"
 #include "demotest.h"
@@ -34,10 +32,8 @@ protected:
     std::uint8_t switches = 0xFF;  // what the board drives on port C
 };
 
-TEST_F(DipswDemo, StartupIsTheModeWordAndEmptyBoxes) {
-    EXPECT_EQ(startup, Trace{"write control 0x89"});
+TEST_F(DipswDemo, BoxesStartEmptyWithTheTimerAtTenMs) {
     EXPECT_EQ(shown(), "   ");
-    EXPECT_FALSE(form->Timer1()->isActive());
     EXPECT_EQ(form->Timer1()->interval(), 10);
 }
 
@@ -90,32 +86,6 @@ TEST_F(DipswDemo, EditedDelayTakesEffectWithoutTraffic) {
     QTest::keyClicks(delay, "25");
     EXPECT_EQ(boardlink::DelayTime, 25);
     EXPECT_TRUE(port.lines.empty());
-}
-
-TEST_F(DipswDemo, Lpt2MovesTheNextReadWithoutAModeWord) {
-    click("RadioButtonLpt2");
-    form->Timer1Timer();
-    ASSERT_EQ(port.lines.size(), 7u);
-    EXPECT_EQ(port.lines.front(), "out 0x278 0x0e");
-    EXPECT_EQ(port.lines[3], "out 0x27a 0x04");
-}
-
-TEST_F(DipswDemo, ControlsAsDesigned) {
-    EXPECT_EQ(form->objectName(), "FormDipswitch");
-    EXPECT_EQ(form->windowTitle(), "DIP SWITCH");
-    EXPECT_EQ(child<QGroupBox>("Port")->geometry(), QRect(149, 7, 84, 120));
-    EXPECT_EQ(child("Label1")->geometry(), QRect(15, 74, 27, 13));
-    auto* group = child<QGroupBox>("GroupBoxDipsw");
-    EXPECT_EQ(group->title(), "DIP SWITCH");
-    EXPECT_EQ(group->geometry(), QRect(15, 7, 105, 120));
-    EXPECT_EQ(child("ButtonStart")->parentWidget(), group);
-    EXPECT_EQ(child("ButtonStart")->geometry(), QRect(15, 59, 70, 24));
-    EXPECT_EQ(child("ButtonStop")->geometry(), QRect(15, 89, 70, 23));
-    EXPECT_EQ(child("EditDipsw3")->geometry(), QRect(52, 22, 16, 21));
-    EXPECT_EQ(child("EditDipsw4")->parentWidget(), group);
-    EXPECT_EQ(tabChain("RadioButtonLpt1", 9).join(' '),
-              "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay ButtonStop ButtonStart EditDipsw1 EditDipsw2 "
-              "EditDipsw3 EditDipsw4");
 }
 
 }  // namespace

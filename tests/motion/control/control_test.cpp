@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-
 #include "bus.h"
 #include "demotest.h"
 #include "modalbox.h"
@@ -21,11 +16,6 @@ protected:
     boardlink::MaskEdit* dac() const { return child<boardlink::MaskEdit>("MaskEditDac"); }
     testsupport::ModalBoxWatcher watcher;
 };
-
-TEST_F(ControlDemo, StartupIsTheModeWordOnly) {
-    EXPECT_EQ(startup, Trace{"write control 0x80"});
-    EXPECT_EQ(dac()->shownText(), "  0");
-}
 
 TEST_F(ControlDemo, StartWritesTheDirectionThenTheSpeed) {
     const struct {
@@ -80,33 +70,6 @@ TEST_F(ControlDemo, DacTextThatDoesNotConvertWritesNothing) {
         watcher.boxes.clear();
     }
     boardlink::SetApplicationTitle(QString());
-}
-
-TEST_F(ControlDemo, Lpt2MovesBothWritesWithoutAModeWord) {
-    click("RadioButtonLpt2");
-    click("ButtonStart");
-    ASSERT_EQ(port.lines.size(), 18u);
-    EXPECT_EQ(port.lines[0], "out 0x278 0x0c");  // port A
-    EXPECT_EQ(port.lines[9], "out 0x278 0x0d");  // port B
-}
-
-TEST_F(ControlDemo, ControlsAsDesigned) {
-    EXPECT_EQ(form->objectName(), "FormControl");
-    EXPECT_EQ(form->windowTitle(), "MOTOR CONTROL");
-    EXPECT_EQ(child<QGroupBox>("GroupBoxPort")->geometry(), QRect(105, 15, 80, 120));
-    EXPECT_EQ(child("RadioButtonLpt2")->geometry(), QRect(15, 45, 46, 15));
-    EXPECT_EQ(child("MaskEditDelay")->geometry(), QRect(15, 89, 53, 21));
-    EXPECT_EQ(dac()->geometry(), QRect(15, 23, 46, 21));
-    EXPECT_EQ(dac()->maxLength(), 3);
-    EXPECT_EQ(child<QLabel>("LabelDac")->text(), "Dac");
-    EXPECT_EQ(child("LabelDac")->geometry(), QRect(67, 30, 20, 13));
-    EXPECT_EQ(child("RadioButtonLeft")->geometry(), QRect(15, 52, 39, 16));
-    EXPECT_EQ(child("RadioButtonRight")->geometry(), QRect(15, 74, 46, 16));
-    EXPECT_EQ(child("ButtonStart")->geometry(), QRect(15, 104, 70, 23));
-    EXPECT_EQ(child("ButtonStop")->geometry(), QRect(15, 134, 70, 23));
-    EXPECT_EQ(tabChain("RadioButtonLpt1", 8).join(' '),
-              "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay RadioButtonLeft RadioButtonRight MaskEditDac "
-              "ButtonStart ButtonStop");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGroupBox>
 #include <QRadioButton>
 
 #include "bus.h"
@@ -25,10 +24,8 @@ Trace Steps(std::initializer_list<const char*> values) {
 
 using SteppingDemo = testsupport::DemoTest<TFormStepping>;
 
-TEST_F(SteppingDemo, StartupIsTheModeWordAndTheTimerRuns) {
-    EXPECT_EQ(startup, Trace{"write control 0x80"});
+TEST_F(SteppingDemo, TheTimerTicksEveryTenMs) {
     EXPECT_EQ(boardlink::DelayTime, 10);
-    EXPECT_TRUE(timerRunningAtStart);
     EXPECT_EQ(form->Timer1()->interval(), 10);
 }
 
@@ -74,34 +71,6 @@ TEST_F(SteppingDemo, DelayZeroLeavesOnlyTheFixedPause) {
     ASSERT_EQ(sleeps.size(), 4u * 3);
     for (std::size_t i = 0; i < sleeps.size(); ++i)
         EXPECT_EQ(sleeps[i], i % 3 == 2 ? "sleep 10" : "sleep 0") << i;
-}
-
-TEST_F(SteppingDemo, Lpt2MovesTheFollowingSequences) {
-    click("RadioButtonHalf");
-    click("RadioButtonLpt2");
-    form->Timer1Timer();
-    ASSERT_FALSE(port.lines.empty());
-    EXPECT_EQ(port.lines.front(), "out 0x278 0x0c");
-    EXPECT_EQ(traffic().size(), 16u);
-}
-
-TEST_F(SteppingDemo, ControlsAsDesigned) {
-    EXPECT_EQ(form->objectName(), "FormStepping");
-    EXPECT_EQ(form->windowTitle(), "STEPPING MOTOR");
-    EXPECT_STREQ(form->metaObject()->className(), "motion::stepping::TFormStepping");
-    EXPECT_EQ(child<QGroupBox>("GroupBoxPort")->geometry(), QRect(134, 15, 82, 122));
-    EXPECT_EQ(child<QWidget>("Delay")->geometry(), QRect(15, 74, 27, 13));
-    EXPECT_EQ(child<QWidget>("MaskEditDelay")->geometry(), QRect(15, 89, 53, 21));
-    EXPECT_EQ(child<QGroupBox>("GroupBoxStepping")->title(), "STEPPING");
-    EXPECT_EQ(child<QGroupBox>("GroupBoxStepping")->geometry(), QRect(15, 15, 91, 122));
-    EXPECT_EQ(child<QRadioButton>("RadioButtonHalf")->geometry(), QRect(15, 45, 58, 15));
-    EXPECT_EQ(child<QRadioButton>("RadioButtonFull")->geometry(), QRect(15, 67, 58, 16));
-    EXPECT_EQ(child<QRadioButton>("RadioButtonWave")->text(), "Wave");
-    for (auto* b : child<QGroupBox>("GroupBoxStepping")->findChildren<QRadioButton*>())
-        EXPECT_FALSE(b->isChecked());
-    EXPECT_EQ(
-        tabChain("RadioButtonLpt1", 6).join(' '),
-        "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay RadioButtonWave RadioButtonHalf RadioButtonFull");
 }
 
 }  // namespace

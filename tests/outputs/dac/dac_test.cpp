@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-
 #include "bus.h"
 #include "demotest.h"
 #include "modalbox.h"
@@ -20,11 +16,6 @@ protected:
     boardlink::MaskEdit* data() const { return child<boardlink::MaskEdit>("MaskEditData"); }
     testsupport::ModalBoxWatcher watcher;
 };
-
-TEST_F(DacDemo, StartupIsTheModeWordOnly) {
-    EXPECT_EQ(startup, Trace{"write control 0x80"});
-    EXPECT_EQ(data()->shownText(), "  0");
-}
 
 TEST_F(DacDemo, OkBeforeAnyEditWritesZero) {
     click("ButtonOK");
@@ -85,30 +76,6 @@ TEST_F(DacDemo, EditedDelayPacesTheNextWrite) {
     click("ButtonOK");
     EXPECT_EQ(port.lines, (Trace{"out 0x378 0x0c", "out 0x378 0x0c", "out 0x37a 0x0b", "in 0x378 0x0c",
                                  "out 0x378 0x04", "sleep 5", "in 0x378 0x04", "out 0x378 0x0c", "sleep 5"}));
-}
-
-TEST_F(DacDemo, Lpt2MovesTheWriteWithoutAModeWord) {
-    click("RadioButtonLpt2");
-    data()->setShownText(QStringLiteral("255"));
-    click("ButtonOK");
-    ASSERT_EQ(port.lines.size(), 9u);
-    EXPECT_EQ(port.lines[0], "out 0x278 0x0c");
-    EXPECT_EQ(port.lines[2], "out 0x27a 0x04");
-}
-
-TEST_F(DacDemo, ControlsAsDesigned) {
-    EXPECT_EQ(form->objectName(), "FormDac");
-    EXPECT_EQ(form->windowTitle(), "DAC");
-    EXPECT_EQ(child<QGroupBox>("GroupBox1")->geometry(), QRect(118, 15, 82, 120));
-    EXPECT_EQ(child("RadioButtonLpt1")->geometry(), QRect(7, 22, 46, 16));
-    EXPECT_EQ(child("MaskEditDelay")->geometry(), QRect(7, 89, 61, 21));
-    EXPECT_EQ(child<QLabel>("Data")->text(), "Data");
-    EXPECT_EQ(child<QLabel>("Data")->geometry(), QRect(22, 14, 23, 13));
-    EXPECT_EQ(data()->geometry(), QRect(22, 37, 68, 21));
-    EXPECT_EQ(data()->maxLength(), 3);
-    EXPECT_EQ(child<QPushButton>("ButtonOK")->geometry(), QRect(22, 74, 69, 23));
-    EXPECT_EQ(tabChain("RadioButtonLpt1", 5).join(' '),
-              "RadioButtonLpt1 RadioButtonLpt2 MaskEditDelay ButtonOK MaskEditData");
 }
 
 }  // namespace

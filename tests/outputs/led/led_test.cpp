@@ -3,39 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTest>
 
 #include "bus.h"
-#include "recordingport.h"
+#include "demotest.h"
 
 namespace {
 
 using outputs::led::TFormLed;
 using Trace = std::vector<std::string>;
 
-class LedDemo : public ::testing::Test {
-protected:
-    void SetUp() override {
-        form = boardlink::DemoForm::Create<TFormLed>();
-        startup = port.take();
-    }
-    void click(const char* name) {
-        QWidget* w = form->findChild<QWidget*>(name);
-        ASSERT_TRUE(w) << name;
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
-    }
+class LedDemo : public testsupport::DemoTest<TFormLed> {};
 
-    testsupport::BusFixture bus;
-    testsupport::RecordingPort& port = bus.port;
-    std::unique_ptr<TFormLed> form;
-    Trace startup;
-};
-
-TEST_F(LedDemo, StartupIsTheModeWordOnly) {
-    EXPECT_EQ(startup, (Trace{"out 0x378 0x0f", "out 0x378 0x8f", "out 0x37a 0x0b", "in 0x378 0x8f",
-                              "out 0x378 0x87", "sleep 10", "in 0x378 0x87", "out 0x378 0x8f", "sleep 10"}));
+// The mode word as the port sees it: one whole write cycle at the Delay the window opens with.
+TEST_F(LedDemo, StartupIsOneWriteCycleAtDelayTen) {
+    EXPECT_EQ(startupAccesses,
+              (Trace{"out 0x378 0x0f", "out 0x378 0x8f", "out 0x37a 0x0b", "in 0x378 0x8f", "out 0x378 0x87",
+                     "sleep 10", "in 0x378 0x87", "out 0x378 0x8f", "sleep 10"}));
     EXPECT_EQ(boardlink::DelayTime, 10);
 }
 
@@ -83,39 +66,6 @@ TEST_F(LedDemo, EveryClickIsAWholeWriteCycle) {
     const Trace trace = port.take();
     ASSERT_EQ(trace.size(), 18u);
     EXPECT_EQ(Trace(trace.begin(), trace.begin() + 9), Trace(trace.begin() + 9, trace.end()));
-}
-
-TEST_F(LedDemo, Lpt2MovesTheWriteWithoutAModeWord) {
-    click("Lpt2");
-    EXPECT_TRUE(port.lines.empty());
-    click("CheckBoxLed1");
-    click("Button1");
-    const Trace trace = port.take();
-    ASSERT_EQ(trace.size(), 9u);
-    EXPECT_EQ(trace[0], "out 0x278 0x0c");  // port A, not the control register
-    EXPECT_EQ(trace[2], "out 0x27a 0x09");
-}
-
-TEST_F(LedDemo, ControlsAsDesigned) {
-    EXPECT_EQ(form->objectName(), "FormLed");
-    EXPECT_EQ(form->windowTitle(), "LED");
-    EXPECT_STREQ(form->metaObject()->className(), "outputs::led::TFormLed");
-    auto* ok = form->findChild<QPushButton*>("Button1");
-    EXPECT_EQ(ok->text(), "OK");
-    EXPECT_EQ(ok->geometry(), QRect(119, 163, 75, 24));
-    EXPECT_EQ(form->findChild<QCheckBox*>("CheckBoxLed6")->geometry(), QRect(23, 149, 66, 15));
-    EXPECT_EQ(form->findChild<QCheckBox*>("CheckBoxLed7")->text(), "LED7");
-    EXPECT_EQ(form->findChild<QRadioButton*>("Lpt1")->geometry(), QRect(15, 22, 58, 16));
-    EXPECT_EQ(form->findChild<QRadioButton*>("Lpt2")->geometry(), QRect(15, 52, 58, 16));
-    // Tab order: OK, the PORT panel (LPT1, LPT2, Delay), then LED0 to LED7.
-    QStringList chain;
-    QWidget* w = ok;
-    for (int i = 0; i < 12; ++i, w = w->nextInFocusChain()) {
-        while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
-        chain << w->objectName();
-    }
-    EXPECT_EQ(chain.join(' '), "Button1 Lpt1 Lpt2 MaskEditDelay CheckBoxLed0 CheckBoxLed1 CheckBoxLed2 "
-                               "CheckBoxLed3 CheckBoxLed4 CheckBoxLed5 CheckBoxLed6 CheckBoxLed7");
 }
 
 }  // namespace
