@@ -455,7 +455,7 @@ private:
 
 bool KeypadModule::press(char key, bool down) {
     for (int i = 0; i < 12; ++i)
-        if (kLayout[i] == key) {
+        if (kKeypadLayout[i] == key) {
             down_[i] = down;
             return true;
         }

@@ -17,6 +17,7 @@
 #include "shiftregister595.h"
 #include "snapshot.h"
 #include "warnings.h"
+#include "wiring.h"
 
 namespace board {
 
@@ -69,14 +70,12 @@ protected:
 
 class KeypadModule : public Module {
 public:
-    // Layout, rows top to bottom: 1 2 3 / 4 5 6 / 7 8 9 / A 0 B.
-    static constexpr char kLayout[12] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', '0', 'B'};
     // False when the key is not on the keypad.
     bool press(char key, bool down);
     bool down(int row, int column) const { return down_[row * 3 + column]; }
 
 protected:
-    std::array<bool, 12> down_{};  // by position, row * 3 + column
+    std::array<bool, 12> down_{};  // by position, as kKeypadLayout
 };
 
 class AdcModule : public Module {

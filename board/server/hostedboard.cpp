@@ -19,12 +19,12 @@
 #include "bus.h"
 #include "controlcommands.h"
 #include "vcdtrace.h"
+#include "wiring.h"
 
 namespace board::server {
 
 namespace {
 
-constexpr std::string_view kKeyLayout = "123456789A0B";  // by position, row * 3 + column
 constexpr std::string_view kProgramSuffix = "-demo";
 constexpr double kKnobMaxVolts = 5.0;
 
@@ -170,7 +170,7 @@ std::string describeState(const HostedBoard& hosted, Time now) {
     bool anyKey = false;
     for (std::size_t i = 0; i < s.keys.size(); ++i)
         if (s.keys[i]) {
-            o << ' ' << kKeyLayout[i];
+            o << ' ' << kKeypadLayout[i];
             anyKey = true;
         }
     o << (anyKey ? "" : " -") << '\n';

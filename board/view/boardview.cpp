@@ -14,6 +14,7 @@
 #include "inputwidgets.h"
 #include "modulewidgets.h"
 #include "tone.h"
+#include "wiring.h"
 
 namespace board::view {
 
@@ -398,13 +399,13 @@ void BoardView::showKeys() {
 
 void BoardView::pressKey(int source, int position) {
     if (parts_->holds.press(static_cast<KeyHolds::Source>(source), position))
-        emit keyChanged(kKeypadKeys[position], true);
+        emit keyChanged(kKeypadLayout[position], true);
     showKeys();
 }
 
 void BoardView::releaseKey(int source, int position) {
     if (parts_->holds.release(static_cast<KeyHolds::Source>(source), position))
-        emit keyChanged(kKeypadKeys[position], false);
+        emit keyChanged(kKeypadLayout[position], false);
     showKeys();
 }
 
@@ -427,7 +428,7 @@ void BoardView::keyReleaseEvent(QKeyEvent* event) {
 void BoardView::focusOutEvent(QFocusEvent* event) {
     const std::bitset<12> up = parts_->holds.releaseAll(KeyHolds::Keyboard);
     for (int k = 0; k < 12; ++k)
-        if (up[k]) emit keyChanged(kKeypadKeys[k], false);
+        if (up[k]) emit keyChanged(kKeypadLayout[k], false);
     showKeys();
     QWidget::focusOutEvent(event);
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "wiring.h"
+
 namespace board::view {
 
 namespace {
@@ -18,9 +20,9 @@ const QColor kDimText(140, 146, 152);
 }  // namespace
 
 std::optional<int> KeypadPosition(char key) {
-    const auto it = std::find(kKeypadKeys.begin(), kKeypadKeys.end(), key);
-    if (it == kKeypadKeys.end()) return std::nullopt;
-    return static_cast<int>(it - kKeypadKeys.begin());
+    const auto it = std::find(kKeypadLayout.begin(), kKeypadLayout.end(), key);
+    if (it == kKeypadLayout.end()) return std::nullopt;
+    return static_cast<int>(it - kKeypadLayout.begin());
 }
 
 bool KeyHolds::press(Source source, int position) {
