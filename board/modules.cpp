@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "supply.h"
+
 namespace board {
 
 namespace {
@@ -52,7 +54,6 @@ constexpr std::uint8_t kPhaseLines = 0x0F;
 constexpr int kSpeaker = 5;
 }  // namespace wiring
 
-constexpr double kFullScaleVolts = 5.0;
 constexpr Time kMotorTimeConstant = 200ms;
 constexpr double kDegreesPerHalfStep = 3.75;  // 7.5 degrees per full step, 48 per turn
 constexpr Time kIdleAfter = 1s;               // rates and pitches read 0 after this long without an edge
@@ -103,7 +104,7 @@ public:
     void outputsChanged(const PpiLines& l, Time) override { code_ = l.value(P::A); }
     void fill(Snapshot& s, Time) const override {
         s.dacCode = code_;
-        s.dacVolts = kFullScaleVolts * code_ / 255.0;
+        s.dacVolts = kSupplyVolts * code_ / 255.0;
     }
 
 private:
@@ -245,7 +246,7 @@ public:
         chip_.setInput(1, ch1);
     }
     void setKnob(int channel, double volts) override {
-        chip_.setInput(channel, std::clamp(volts, 0.0, kFullScaleVolts));
+        chip_.setInput(channel, std::clamp(volts, 0.0, kSupplyVolts));
     }
     void outputsChanged(const PpiLines& l, Time) override {
         using namespace wiring;

@@ -18,6 +18,7 @@
 
 #include "bus.h"
 #include "controlcommands.h"
+#include "supply.h"
 #include "vcdtrace.h"
 #include "wiring.h"
 
@@ -26,7 +27,6 @@ namespace board::server {
 namespace {
 
 constexpr std::string_view kProgramSuffix = "-demo";
-constexpr double kKnobMaxVolts = 5.0;
 
 std::string helpText() {
     std::size_t width = 0;
@@ -84,7 +84,7 @@ std::optional<double> volts(std::string_view w) {
     const std::string text(w);
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !(v >= 0.0 && v <= kKnobMaxVolts)) return std::nullopt;
+    if (end != text.c_str() + text.size() || !(v >= 0.0 && v <= kSupplyVolts)) return std::nullopt;
     return v;
 }
 

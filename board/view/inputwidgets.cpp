@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "supply.h"
 #include "wiring.h"
 
 namespace board::view {
@@ -188,7 +189,7 @@ KnobPanel::KnobPanel(QWidget* parent) : QWidget(parent) {
     for (int ch = 0; ch < 2; ++ch) {
         auto* dial = new QDial(this);
         dial->setObjectName(QStringLiteral("KnobCh%1").arg(ch));
-        dial->setRange(0, 5 * kStepsPerVolt);
+        dial->setRange(0, static_cast<int>(kSupplyVolts * kStepsPerVolt));
         dial->setNotchesVisible(true);
         dial->setNotchTarget(10);
         dial->setMinimumSize(140, 140);
@@ -216,7 +217,8 @@ void KnobPanel::setVolts(const std::array<double, 2>& volts) {
     for (int ch = 0; ch < 2; ++ch) {
         // A snapshot taken before the turn was applied must not pull the knob back under the hand.
         if (dials_[ch]->isSliderDown()) continue;
-        const int value = static_cast<int>(std::lround(std::clamp(volts[ch], 0.0, 5.0) * kStepsPerVolt));
+        const int value =
+            static_cast<int>(std::lround(std::clamp(volts[ch], 0.0, kSupplyVolts) * kStepsPerVolt));
         if (value == dials_[ch]->value()) continue;
         const QSignalBlocker quiet(dials_[ch]);
         dials_[ch]->setValue(value);

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "lcdfont.h"
+#include "supply.h"
 
 namespace board::view {
 
@@ -246,8 +247,6 @@ void DacMeter::setOutput(std::uint8_t code, double volts) {
 }
 
 void DacMeter::paintEvent(QPaintEvent*) {
-    static const QString kTicks[6] = {QStringLiteral("0 V"), QStringLiteral("1 V"), QStringLiteral("2 V"),
-                                      QStringLiteral("3 V"), QStringLiteral("4 V"), QStringLiteral("5 V")};
     QPainter p(this);
     FillPanel(this, p);
     QFont big = font();
@@ -261,14 +260,17 @@ void DacMeter::paintEvent(QPaintEvent*) {
     p.setPen(QPen(kText, 1));
     p.setBrush(QColor(40, 40, 40));
     p.drawRect(bar);
-    const int filled = static_cast<int>(std::lround(bar.width() * std::clamp(volts_ / 5.0, 0.0, 1.0)));
+    const int filled =
+        static_cast<int>(std::lround(bar.width() * std::clamp(volts_ / kSupplyVolts, 0.0, 1.0)));
     p.fillRect(QRect(bar.left() + 1, bar.top() + 1, std::max(0, filled - 1), bar.height() - 1),
                QColor(230, 160, 40));
     p.setPen(kDimText);
-    for (int v = 0; v <= 5; ++v) {
-        const int x = bar.left() + bar.width() * v / 5;
+    // A tick a volt, up to the full scale.
+    const int ticks = static_cast<int>(kSupplyVolts);
+    for (int v = 0; v <= ticks; ++v) {
+        const int x = bar.left() + static_cast<int>(bar.width() * v / kSupplyVolts);
         p.drawLine(x, bar.bottom() + 1, x, bar.bottom() + 6);
-        p.drawText(QRect(x - 20, bar.bottom() + 6, 40, 16), Qt::AlignCenter, kTicks[v]);
+        p.drawText(QRect(x - 20, bar.bottom() + 6, 40, 16), Qt::AlignCenter, QStringLiteral("%1 V").arg(v));
     }
     p.setPen(kText);
     p.drawText(QRect(0, bar.bottom() + 24, width(), 20), Qt::AlignCenter, codeText_);

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "boardsocket.h"
 #include "controlcommands.h"
 #include "privatedir.h"
+#include "supply.h"
 
 namespace {
 
@@ -133,6 +136,26 @@ TEST(ControlProtocol, TheTableAndTheParserAgree) {
         EXPECT_EQ(board::server::ControlName(h.board.module()), module);
     }
     EXPECT_EQ(Command(h, "frobnicate"), "error unknown command 'frobnicate'; see help\n");
+}
+
+// The knobs turn from 0 V to the board's supply, and the knob's usage says so.
+TEST(ControlProtocol, KnobsSpanTheSupply) {
+    const auto knob =
+        std::find_if(board::server::kControlCommands.begin(), board::server::kControlCommands.end(),
+                     [](const auto& c) { return c.name == "knob"; });
+    ASSERT_NE(knob, board::server::kControlCommands.end());
+    char full[16];
+    std::snprintf(full, sizeof full, "%g", board::kSupplyVolts);
+    EXPECT_NE(knob->arguments.find("0.." + std::string(full) + ">"), std::string_view::npos)
+        << knob->arguments;
+    HostedBoard h;
+    EXPECT_EQ(Command(h, "knob 0 " + std::string(full)), "ok\n");
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "knobs %.3f 0.000", board::kSupplyVolts);
+    EXPECT_EQ(StateLine(h, "knobs"), shown);
+    char above[32];
+    std::snprintf(above, sizeof above, "%.3f", board::kSupplyVolts + 0.001);
+    EXPECT_EQ(Command(h, "knob 1 " + std::string(above)).rfind("error usage: knob", 0), 0u);
 }
 
 // Whatever a client sends comes back in an error only as printable ASCII.
