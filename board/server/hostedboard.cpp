@@ -26,8 +26,6 @@ namespace board::server {
 
 namespace {
 
-constexpr std::string_view kProgramSuffix = "-demo";
-
 std::string helpText() {
     std::size_t width = 0;
     for (const ControlCommand& c : kControlCommands)
@@ -39,7 +37,7 @@ std::string helpText() {
         out += usage + std::string(width + 2 - usage.size(), ' ') + std::string(c.meaning) + '\n';
     }
     out += "modules:";
-    for (std::string_view name : kModuleNames) out += ' ' + std::string(name);
+    for (ModuleKind kind : AllModules()) out += ' ' + std::string(ControlName(kind));
     return out + '\n';
 }
 
@@ -420,14 +418,6 @@ std::string HostedBoard::stopRecording(Time t) {
     return why;
 }
 
-std::string ControlName(ModuleKind kind) {
-    for (std::string_view name : kModuleNames) {
-        if (ModuleForProgram(std::string(name) + std::string(kProgramSuffix)) == kind)
-            return std::string(name);
-    }
-    return "?";
-}
-
 std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time now) {
     const std::vector<std::string_view> w = words(line);
     if (w.empty()) return error("empty command");
@@ -461,7 +451,7 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
             hosted.chooseModule(std::nullopt, now);
             return "ok\n";
         }
-        const auto kind = ModuleForProgram(std::string(w[1]) + std::string(kProgramSuffix));
+        const auto kind = ModuleForControlName(w[1]);
         if (!kind) return error("no module '" + echo(w[1], 32) + "'; see help");
         hosted.chooseModule(*kind, now);
         return "ok\n";

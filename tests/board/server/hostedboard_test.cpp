@@ -67,6 +67,8 @@ TEST(ControlProtocol, GoodCommandsAnswerOkBadOnesAnErrorAndChangeNothing) {
         {"knob 0 1e", false},
         {"knob 0 nan", false},
         {"module nothing", false},
+        {"module ./lcd", false},  // a module's name, not a program's path
+        {"module lcd-demo", false},
         {"module", false},
         {"state now", false},
         {"reset all", false},
@@ -131,9 +133,17 @@ TEST(ControlProtocol, TheTableAndTheParserAgree) {
         EXPECT_TRUE(help.starts_with(name + ' ') || help.find('\n' + name + ' ') != std::string::npos)
             << name;
     }
-    for (std::string_view module : board::server::kModuleNames) {
-        EXPECT_EQ(Command(h, "module " + std::string(module)), "ok\n") << module;
-        EXPECT_EQ(board::server::ControlName(h.board.module()), module);
+    // The help's last line names every module once.
+    const std::size_t from = help.find("\nmodules:") + 1;
+    ASSERT_NE(from, 0u);
+    const std::string modules = help.substr(from, help.find('\n', from) - from) + ' ';  // "modules: a b "
+    EXPECT_EQ(std::count(modules.begin(), modules.end(), ' '), board::kModuleCount + 1) << modules;
+    for (ModuleKind kind : board::AllModules()) {
+        const std::string module(board::ControlName(kind));
+        EXPECT_NE(modules.find(' ' + module + ' '), std::string::npos) << module;
+        EXPECT_EQ(Command(h, "module " + module), "ok\n") << module;
+        EXPECT_EQ(h.board.module(), kind) << module;
+        EXPECT_EQ(StateLine(h, "module"), "module " + module + " manual");
     }
     EXPECT_EQ(Command(h, "frobnicate"), "error unknown command 'frobnicate'; see help\n");
 }
