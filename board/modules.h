@@ -1,5 +1,5 @@
 #pragma once
-// The modules that hang on the PPI, and the board's wiring: which line of which port each uses.
+// The modules that hang on the PPI; which line of which port each uses is in wiring.h.
 // A module sees the PPI's outputs (a line the PPI does not drive counts as at rest) and drives
 // levels back on its input lines (1 where it drives nothing: the pull-ups).
 
