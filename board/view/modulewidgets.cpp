@@ -85,7 +85,7 @@ int GlowLevel(float level) {
 PortIndicator::PortIndicator(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(400, sizeHint().height());
-    setPorts(0x9B, {0xFF, 0xFF, 0xFF}, {});
+    setPorts(Ppi8255::kPowerOnMode, {0xFF, 0xFF, 0xFF}, {});
 }
 
 void PortIndicator::setPorts(std::uint8_t modeWord, const std::array<std::uint8_t, 3>& levels,
@@ -93,12 +93,14 @@ void PortIndicator::setPorts(std::uint8_t modeWord, const std::array<std::uint8_
     if (modeWord == modeWord_ && levels == levels_ && outputs == outputs_ && !modeText_.isEmpty()) return;
     const bool modeChanged = modeWord != modeWord_ || modeText_.isEmpty();
     if (modeChanged) {
-        const auto dir = [modeWord](int bit) { return (modeWord >> bit) & 1 ? "in" : "out"; };
+        const auto dir = [modeWord](std::uint8_t input) { return modeWord & input ? "in" : "out"; };
         modeText_ = QStringLiteral("mode word 0x%1").arg(modeWord, 2, 16, QLatin1Char('0'));
-        if (modeWord & 0x64) modeText_ += QStringLiteral(" (modes 1, 2 run as mode 0)");
-        modeText_ += QStringLiteral("\nA %1   B %2   C upper %3   C lower %4")
-                         .arg(QLatin1String(dir(4)), QLatin1String(dir(1)), QLatin1String(dir(3)),
-                              QLatin1String(dir(0)));
+        if (modeWord & Ppi8255::kModeSelectBits) modeText_ += QStringLiteral(" (modes 1, 2 run as mode 0)");
+        modeText_ +=
+            QStringLiteral("\nA %1   B %2   C upper %3   C lower %4")
+                .arg(QLatin1String(dir(Ppi8255::kPortAInput)), QLatin1String(dir(Ppi8255::kPortBInput)),
+                     QLatin1String(dir(Ppi8255::kPortCUpperInput)),
+                     QLatin1String(dir(Ppi8255::kPortCLowerInput)));
     }
     modeWord_ = modeWord;
     levels_ = levels;
