@@ -12,11 +12,13 @@
 #include <array>
 #include <cstdint>
 
+#include "supply.h"
+
 namespace board {
 
 class Adc0832 {
 public:
-    static constexpr double kVref = 5.0;
+    static constexpr double kVref = kSupplyVolts;  // the reference pin is tied to the supply
 
     Adc0832() { reset(); }
     // Deselected, inputs at 0 V.

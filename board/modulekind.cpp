@@ -1,5 +1,7 @@
 #include "modulekind.h"
 
+#include <algorithm>
+
 namespace board {
 
 namespace {
@@ -28,6 +30,11 @@ constexpr Entry kModules[kModuleCount] = {
     {ModuleKind::Speaker, "Speaker", "speaker-demo"},
 };
 
+constexpr std::string_view kProgramSuffix = "-demo";
+static_assert(std::all_of(std::begin(kModules), std::end(kModules),
+                          [](const Entry& e) { return e.program.ends_with(kProgramSuffix); }),
+              "a module's control name is its program's name without the suffix");
+
 }  // namespace
 
 std::string_view ModuleName(ModuleKind kind) {
@@ -39,6 +46,18 @@ std::optional<ModuleKind> ModuleForProgram(std::string_view program) {
         program.remove_prefix(slash + 1);
     for (const Entry& e : kModules)
         if (e.program == program) return e.kind;
+    return std::nullopt;
+}
+
+std::string_view ControlName(ModuleKind kind) {
+    std::string_view name = kModules[static_cast<int>(kind)].program;
+    name.remove_suffix(kProgramSuffix.size());
+    return name;
+}
+
+std::optional<ModuleKind> ModuleForControlName(std::string_view name) {
+    for (const Entry& e : kModules)
+        if (ControlName(e.kind) == name) return e.kind;
     return std::nullopt;
 }
 

@@ -32,6 +32,10 @@ std::string_view ModuleName(ModuleKind kind);
 // The module a program drives, by the program's name ("led-demo", "lcd-demo", ...); a leading
 // directory is ignored.
 std::optional<ModuleKind> ModuleForProgram(std::string_view program);
+// The module's name in the control protocol: its program's name without "-demo" ("led", "lcd", ...).
+std::string_view ControlName(ModuleKind kind);
+// The module of a control protocol name, exactly as ControlName gives it.
+std::optional<ModuleKind> ModuleForControlName(std::string_view name);
 // Every module, in selector order.
 const std::array<ModuleKind, kModuleCount>& AllModules();
 

@@ -7,54 +7,15 @@
 #include <optional>
 #include <vector>
 
+#include "supply.h"
+
 namespace board {
 
 namespace {
 
 using P = Ppi8255::Port;
 
-// The board's wiring, module by module.
-namespace wiring {
-// AC switches: PA0..PA3 = L1..L4, on while low.
-constexpr int kSsrCount = 4;
-// Relay: PA4, energised while high.
-constexpr int kRelay = 4;
-// Seven-segment: PA = a..g, dp; PB = digit number 0..3.
-constexpr int kDigits = 4;
-// Dot matrix, all on PA.
-constexpr int kMatrixOe = 0;        // output enable, active low
-constexpr int kMatrixShift = 1;     // shift clock, rising
-constexpr int kMatrixLatch = 2;     // latch, rising
-constexpr int kMatrixData = 5;      // serial column data
-constexpr int kMatrixRowReset = 6;  // row counter reset, high
-constexpr int kMatrixRowClock = 7;  // row clock, rising
-constexpr int kFirstRowOutput = 1;  // rows 0..6 hang on counter outputs 1..7
-constexpr int kRows = 7;
-// LCD: PA0 RS, PA2 E, PA4..PA7 = D4..D7, R/W tied low, D0..D3 not connected (low).
-constexpr int kLcdRs = 0;
-constexpr int kLcdE = 2;
-constexpr std::uint8_t kLcdDataLines = 0xF0;
-// DIP switches and DC inputs: PC4..PC7 = 1..4.
-constexpr int kFirstSwitchBit = 4;
-// Keypad: PC0..PC2 columns (selected while driven low), PC4..PC7 rows (pulled up).
-constexpr int kFirstRowBit = 4;
-// ADC0832: PC3 /CS, PC2 CLK, PC0 DI, PC4 DO.
-constexpr int kAdcCs = 3;
-constexpr int kAdcClk = 2;
-constexpr int kAdcDi = 0;
-constexpr int kAdcDo = 4;
-// DC motors: PA0 left, PA1 right; the speed module takes its speed from PB.
-constexpr int kMotorLeft = 0;
-constexpr int kMotorRight = 1;
-// Stepping motor: PA0..PA3 = phases A..D.
-constexpr std::uint8_t kPhaseLines = 0x0F;
-// Speaker: PA5.
-constexpr int kSpeaker = 5;
-}  // namespace wiring
-
-constexpr double kFullScaleVolts = 5.0;
 constexpr Time kMotorTimeConstant = 200ms;
-constexpr double kDegreesPerHalfStep = 3.75;  // 7.5 degrees per full step, 48 per turn
 constexpr Time kIdleAfter = 1s;               // rates and pitches read 0 after this long without an edge
 constexpr Time kRateWindow = 1s;              // the stepper's rate is the average over this
 constexpr Time kPitchWindow = 500ms;          // the speaker's pitch is the median period over this
@@ -103,7 +64,7 @@ public:
     void outputsChanged(const PpiLines& l, Time) override { code_ = l.value(P::A); }
     void fill(Snapshot& s, Time) const override {
         s.dacCode = code_;
-        s.dacVolts = kFullScaleVolts * code_ / 255.0;
+        s.dacVolts = kSupplyVolts * code_ / 255.0;
     }
 
 private:
@@ -228,7 +189,7 @@ public:
         PinLevels levels = kUndriven;
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 3; ++column)
-                if (down_[row * 3 + column] && l.low(P::C, column))
+                if (down_[row * 3 + column] && l.low(P::C, wiring::kFirstColumnBit + column))
                     levels[P::C] &= static_cast<std::uint8_t>(~(1u << (wiring::kFirstRowBit + row)));
         return levels;
     }
@@ -245,7 +206,7 @@ public:
         chip_.setInput(1, ch1);
     }
     void setKnob(int channel, double volts) override {
-        chip_.setInput(channel, std::clamp(volts, 0.0, kFullScaleVolts));
+        chip_.setInput(channel, std::clamp(volts, 0.0, kSupplyVolts));
     }
     void outputsChanged(const PpiLines& l, Time) override {
         using namespace wiring;
@@ -355,7 +316,7 @@ public:
         v.phases = phases_;
         v.position = position_;
         // Twelve electrical turns make one turn of the shaft.
-        v.angle = std::fmod(std::fmod(position_ * kDegreesPerHalfStep, 360.0) + 360.0, 360.0);
+        v.angle = std::fmod(std::fmod(position_ * wiring::kDegreesPerHalfStep, 360.0) + 360.0, 360.0);
         v.steps = steps_;
         v.invalid = invalid_;
         v.halfSteps = halfSteps_;
@@ -455,7 +416,7 @@ private:
 
 bool KeypadModule::press(char key, bool down) {
     for (int i = 0; i < 12; ++i)
-        if (kLayout[i] == key) {
+        if (kKeypadLayout[i] == key) {
             down_[i] = down;
             return true;
         }

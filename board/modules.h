@@ -1,5 +1,5 @@
 #pragma once
-// The modules that hang on the PPI, and the board's wiring: which line of which port each uses.
+// The modules that hang on the PPI; which line of which port each uses is in wiring.h.
 // A module sees the PPI's outputs (a line the PPI does not drive counts as at rest) and drives
 // levels back on its input lines (1 where it drives nothing: the pull-ups).
 
@@ -17,6 +17,7 @@
 #include "shiftregister595.h"
 #include "snapshot.h"
 #include "warnings.h"
+#include "wiring.h"
 
 namespace board {
 
@@ -69,14 +70,12 @@ protected:
 
 class KeypadModule : public Module {
 public:
-    // Layout, rows top to bottom: 1 2 3 / 4 5 6 / 7 8 9 / A 0 B.
-    static constexpr char kLayout[12] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', '0', 'B'};
     // False when the key is not on the keypad.
     bool press(char key, bool down);
     bool down(int row, int column) const { return down_[row * 3 + column]; }
 
 protected:
-    std::array<bool, 12> down_{};  // by position, row * 3 + column
+    std::array<bool, 12> down_{};  // by position, as kKeypadLayout
 };
 
 class AdcModule : public Module {

@@ -2,16 +2,6 @@
 
 namespace board {
 
-namespace {
-constexpr std::uint8_t kModeSetFlag = 0x80;
-constexpr std::uint8_t kModeSelectBits = 0x64;  // group A mode (6..5), group B mode (2)
-constexpr std::uint8_t kPortAInput = 0x10;
-constexpr std::uint8_t kPortCUpperInput = 0x08;
-constexpr std::uint8_t kPortBInput = 0x02;
-constexpr std::uint8_t kPortCLowerInput = 0x01;
-constexpr unsigned kControlAddress = 3;
-}  // namespace
-
 void Ppi8255::reset() {
     latch_ = {0, 0, 0};
     mode_ = kPowerOnMode;

@@ -21,6 +21,14 @@ public:
     enum Port { A = 0, B = 1, C = 2 };
     enum class WriteResult { Latched, ModeSet, ModeNotZero, BitSetReset };
 
+    static constexpr unsigned kControlAddress = 3;
+    // Mode word bits.
+    static constexpr std::uint8_t kModeSetFlag = 0x80;
+    static constexpr std::uint8_t kModeSelectBits = 0x64;  // group A mode (6..5), group B mode (2)
+    static constexpr std::uint8_t kPortAInput = 0x10;
+    static constexpr std::uint8_t kPortCUpperInput = 0x08;
+    static constexpr std::uint8_t kPortBInput = 0x02;
+    static constexpr std::uint8_t kPortCLowerInput = 0x01;
     static constexpr std::uint8_t kPowerOnMode = 0x9B;  // every port an input
 
     Ppi8255() { reset(); }

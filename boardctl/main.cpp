@@ -23,6 +23,7 @@
 #include "boardsocket.h"
 #include "bus.h"
 #include "controlcommands.h"
+#include "modulekind.h"
 #include "platform.h"
 
 #ifndef VANTIX_VERSION
@@ -47,7 +48,7 @@ std::string CommandList() {
         out += "  " + usage + std::string(width + 2 - usage.size(), ' ') + std::string(c.meaning) + '\n';
     }
     out += "Modules:";
-    for (std::string_view name : board::server::kModuleNames) out += ' ' + std::string(name);
+    for (board::ModuleKind kind : board::AllModules()) out += ' ' + std::string(board::ControlName(kind));
     return out + '\n';
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The commands of the board's text control protocol, one table for the board's parser and its
-// `help` answer and for vantix-boardctl --help.
+// `help` answer and for vantix-boardctl --help. The modules' names are ControlName's (modulekind.h).
 
 #include <array>
 #include <string_view>
@@ -27,11 +27,5 @@ inline constexpr std::array<ControlCommand, 12> kControlCommands{{
     {"open", "lpt2", "add the board on LPT2 (0x278) to this board process"},
     {"help", "", "the commands"},
 }};
-
-// The modules by name, as `module <name>` takes them: the programs' names without "-demo".
-inline constexpr std::array<std::string_view, 15> kModuleNames{
-    "led",  "ssrac",   "relay",   "dac",   "segment",  "dotled",   "lcd",     "dipsw",
-    "dcin", "scankey", "adc0832", "onoff", "motorctl", "stepping", "speaker",
-};
 
 }  // namespace board::server

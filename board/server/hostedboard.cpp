@@ -18,15 +18,13 @@
 
 #include "bus.h"
 #include "controlcommands.h"
+#include "supply.h"
 #include "vcdtrace.h"
+#include "wiring.h"
 
 namespace board::server {
 
 namespace {
-
-constexpr std::string_view kKeyLayout = "123456789A0B";  // by position, row * 3 + column
-constexpr std::string_view kProgramSuffix = "-demo";
-constexpr double kKnobMaxVolts = 5.0;
 
 std::string helpText() {
     std::size_t width = 0;
@@ -39,7 +37,7 @@ std::string helpText() {
         out += usage + std::string(width + 2 - usage.size(), ' ') + std::string(c.meaning) + '\n';
     }
     out += "modules:";
-    for (std::string_view name : kModuleNames) out += ' ' + std::string(name);
+    for (ModuleKind kind : AllModules()) out += ' ' + std::string(ControlName(kind));
     return out + '\n';
 }
 
@@ -84,7 +82,7 @@ std::optional<double> volts(std::string_view w) {
     const std::string text(w);
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !(v >= 0.0 && v <= kKnobMaxVolts)) return std::nullopt;
+    if (end != text.c_str() + text.size() || !(v >= 0.0 && v <= kSupplyVolts)) return std::nullopt;
     return v;
 }
 
@@ -170,7 +168,7 @@ std::string describeState(const HostedBoard& hosted, Time now) {
     bool anyKey = false;
     for (std::size_t i = 0; i < s.keys.size(); ++i)
         if (s.keys[i]) {
-            o << ' ' << kKeyLayout[i];
+            o << ' ' << kKeypadLayout[i];
             anyKey = true;
         }
     o << (anyKey ? "" : " -") << '\n';
@@ -420,14 +418,6 @@ std::string HostedBoard::stopRecording(Time t) {
     return why;
 }
 
-std::string ControlName(ModuleKind kind) {
-    for (std::string_view name : kModuleNames) {
-        if (ModuleForProgram(std::string(name) + std::string(kProgramSuffix)) == kind)
-            return std::string(name);
-    }
-    return "?";
-}
-
 std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time now) {
     const std::vector<std::string_view> w = words(line);
     if (w.empty()) return error("empty command");
@@ -461,7 +451,7 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
             hosted.chooseModule(std::nullopt, now);
             return "ok\n";
         }
-        const auto kind = ModuleForProgram(std::string(w[1]) + std::string(kProgramSuffix));
+        const auto kind = ModuleForControlName(w[1]);
         if (!kind) return error("no module '" + echo(w[1], 32) + "'; see help");
         hosted.chooseModule(*kind, now);
         return "ok\n";

@@ -55,9 +55,6 @@ struct HostedBoard {
     std::shared_ptr<Recording> recording;
 };
 
-// The short name of a module in the control protocol: the program's name without "-demo".
-std::string ControlName(ModuleKind kind);
-
 // Runs one command line; gives the whole answer, each line ending in '\n'.
 std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time now);
 

@@ -14,50 +14,27 @@
 #include "inputwidgets.h"
 #include "modulewidgets.h"
 #include "tone.h"
+#include "wiring.h"
 
 namespace board::view {
 
 namespace {
 
-// What hangs on which PPI line, under each module.
+// What hangs on which PPI line, under each module, and how the window works its inputs.
 QString Wiring(ModuleKind kind) {
+    const QString text = QString::fromStdString(WiringText(kind));
     switch (kind) {
-        case ModuleKind::Led:
-            return QStringLiteral("PA0..PA7: LED k lit while bit k is 1");
-        case ModuleKind::SsrSwitches:
-            return QStringLiteral("PA0..PA3: L1..L4 on while the bit is 0");
-        case ModuleKind::Relay:
-            return QStringLiteral("PA4: energised while 1");
-        case ModuleKind::Dac:
-            return QStringLiteral("PA0..PA7: output 5.00 V x code / 255");
-        case ModuleKind::SevenSegment:
-            return QStringLiteral("PA0..PA6: segments a..g, PA7: dp; PB: digit 0..3");
-        case ModuleKind::DotMatrix:
-            return QStringLiteral(
-                "PA5 data, PA1 shift clock, PA2 latch, PA0 /enable, PA6 row reset, PA7 row clock");
-        case ModuleKind::Lcd:
-            return QStringLiteral("PA0 RS, PA2 E, PA4..PA7 D4..D7");
         case ModuleKind::DipSwitches:
-            return QStringLiteral("PC4..PC7: switch 1..4, ON reads 1 (click to flip)");
         case ModuleKind::DcInputs:
-            return QStringLiteral("PC4..PC7: input 1..4, a voltage reads 1 (click to flip)");
+            return text + QStringLiteral(" (click to flip)");
         case ModuleKind::Keypad:
-            return QStringLiteral(
-                "PC0..PC2: columns driven low, PC4..PC7: rows (hold with the mouse or keys 0-9, A, B)");
+            return text + QStringLiteral(" (hold with the mouse or keys 0-9, A, B)");
         case ModuleKind::Adc:
-            return QStringLiteral(
-                "PC3 /CS, PC2 CLK, PC0 DI, PC4 DO; the chip's CH0 and CH1 (the program's CH1 and CH2) "
-                "from the knobs");
-        case ModuleKind::OnOffMotor:
-            return QStringLiteral("PA0 left, PA1 right");
-        case ModuleKind::SpeedMotor:
-            return QStringLiteral("PA0 left, PA1 right, PB: speed code / 255");
-        case ModuleKind::Stepper:
-            return QStringLiteral("PA0..PA3: coil phases A..D, 7.5 degrees a full step, 3.75 a half step");
-        case ModuleKind::Speaker:
-            return QStringLiteral("PA5: the cone follows the level");
+            return text +
+                   QStringLiteral("; the chip's CH0 and CH1 (the program's CH1 and CH2) from the knobs");
+        default:
+            return text;
     }
-    return {};
 }
 
 std::optional<char> KeypadKeyOf(const QKeyEvent& event) {
@@ -398,13 +375,13 @@ void BoardView::showKeys() {
 
 void BoardView::pressKey(int source, int position) {
     if (parts_->holds.press(static_cast<KeyHolds::Source>(source), position))
-        emit keyChanged(kKeypadKeys[position], true);
+        emit keyChanged(kKeypadLayout[position], true);
     showKeys();
 }
 
 void BoardView::releaseKey(int source, int position) {
     if (parts_->holds.release(static_cast<KeyHolds::Source>(source), position))
-        emit keyChanged(kKeypadKeys[position], false);
+        emit keyChanged(kKeypadLayout[position], false);
     showKeys();
 }
 
@@ -427,7 +404,7 @@ void BoardView::keyReleaseEvent(QKeyEvent* event) {
 void BoardView::focusOutEvent(QFocusEvent* event) {
     const std::bitset<12> up = parts_->holds.releaseAll(KeyHolds::Keyboard);
     for (int k = 0; k < 12; ++k)
-        if (up[k]) emit keyChanged(kKeypadKeys[k], false);
+        if (up[k]) emit keyChanged(kKeypadLayout[k], false);
     showKeys();
     QWidget::focusOutEvent(event);
 }

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "supply.h"
+#include "wiring.h"
+
 namespace board::view {
 
 namespace {
@@ -18,9 +21,9 @@ const QColor kDimText(140, 146, 152);
 }  // namespace
 
 std::optional<int> KeypadPosition(char key) {
-    const auto it = std::find(kKeypadKeys.begin(), kKeypadKeys.end(), key);
-    if (it == kKeypadKeys.end()) return std::nullopt;
-    return static_cast<int>(it - kKeypadKeys.begin());
+    const auto it = std::find(kKeypadLayout.begin(), kKeypadLayout.end(), key);
+    if (it == kKeypadLayout.end()) return std::nullopt;
+    return static_cast<int>(it - kKeypadLayout.begin());
 }
 
 bool KeyHolds::press(Source source, int position) {
@@ -186,7 +189,7 @@ KnobPanel::KnobPanel(QWidget* parent) : QWidget(parent) {
     for (int ch = 0; ch < 2; ++ch) {
         auto* dial = new QDial(this);
         dial->setObjectName(QStringLiteral("KnobCh%1").arg(ch));
-        dial->setRange(0, 5 * kStepsPerVolt);
+        dial->setRange(0, static_cast<int>(kSupplyVolts * kStepsPerVolt));
         dial->setNotchesVisible(true);
         dial->setNotchTarget(10);
         dial->setMinimumSize(140, 140);
@@ -214,7 +217,8 @@ void KnobPanel::setVolts(const std::array<double, 2>& volts) {
     for (int ch = 0; ch < 2; ++ch) {
         // A snapshot taken before the turn was applied must not pull the knob back under the hand.
         if (dials_[ch]->isSliderDown()) continue;
-        const int value = static_cast<int>(std::lround(std::clamp(volts[ch], 0.0, 5.0) * kStepsPerVolt));
+        const int value =
+            static_cast<int>(std::lround(std::clamp(volts[ch], 0.0, kSupplyVolts) * kStepsPerVolt));
         if (value == dials_[ch]->value()) continue;
         const QSignalBlocker quiet(dials_[ch]);
         dials_[ch]->setValue(value);

@@ -13,8 +13,7 @@ class QLabel;
 
 namespace board::view {
 
-// The keypad's labels by position, row * 3 + column: 1 2 3 / 4 5 6 / 7 8 9 / A 0 B.
-inline constexpr std::array<char, 12> kKeypadKeys{'1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', '0', 'B'};
+// The position of a key in kKeypadLayout.
 std::optional<int> KeypadPosition(char key);
 
 // A key is down while the mouse or the keyboard holds it; only the first press and the last

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "lcdfont.h"
+#include "supply.h"
 
 namespace board::view {
 
@@ -84,7 +85,7 @@ int GlowLevel(float level) {
 PortIndicator::PortIndicator(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(400, sizeHint().height());
-    setPorts(0x9B, {0xFF, 0xFF, 0xFF}, {});
+    setPorts(Ppi8255::kPowerOnMode, {0xFF, 0xFF, 0xFF}, {});
 }
 
 void PortIndicator::setPorts(std::uint8_t modeWord, const std::array<std::uint8_t, 3>& levels,
@@ -92,12 +93,14 @@ void PortIndicator::setPorts(std::uint8_t modeWord, const std::array<std::uint8_
     if (modeWord == modeWord_ && levels == levels_ && outputs == outputs_ && !modeText_.isEmpty()) return;
     const bool modeChanged = modeWord != modeWord_ || modeText_.isEmpty();
     if (modeChanged) {
-        const auto dir = [modeWord](int bit) { return (modeWord >> bit) & 1 ? "in" : "out"; };
+        const auto dir = [modeWord](std::uint8_t input) { return modeWord & input ? "in" : "out"; };
         modeText_ = QStringLiteral("mode word 0x%1").arg(modeWord, 2, 16, QLatin1Char('0'));
-        if (modeWord & 0x64) modeText_ += QStringLiteral(" (modes 1, 2 run as mode 0)");
-        modeText_ += QStringLiteral("\nA %1   B %2   C upper %3   C lower %4")
-                         .arg(QLatin1String(dir(4)), QLatin1String(dir(1)), QLatin1String(dir(3)),
-                              QLatin1String(dir(0)));
+        if (modeWord & Ppi8255::kModeSelectBits) modeText_ += QStringLiteral(" (modes 1, 2 run as mode 0)");
+        modeText_ +=
+            QStringLiteral("\nA %1   B %2   C upper %3   C lower %4")
+                .arg(QLatin1String(dir(Ppi8255::kPortAInput)), QLatin1String(dir(Ppi8255::kPortBInput)),
+                     QLatin1String(dir(Ppi8255::kPortCUpperInput)),
+                     QLatin1String(dir(Ppi8255::kPortCLowerInput)));
     }
     modeWord_ = modeWord;
     levels_ = levels;
@@ -246,8 +249,6 @@ void DacMeter::setOutput(std::uint8_t code, double volts) {
 }
 
 void DacMeter::paintEvent(QPaintEvent*) {
-    static const QString kTicks[6] = {QStringLiteral("0 V"), QStringLiteral("1 V"), QStringLiteral("2 V"),
-                                      QStringLiteral("3 V"), QStringLiteral("4 V"), QStringLiteral("5 V")};
     QPainter p(this);
     FillPanel(this, p);
     QFont big = font();
@@ -261,14 +262,17 @@ void DacMeter::paintEvent(QPaintEvent*) {
     p.setPen(QPen(kText, 1));
     p.setBrush(QColor(40, 40, 40));
     p.drawRect(bar);
-    const int filled = static_cast<int>(std::lround(bar.width() * std::clamp(volts_ / 5.0, 0.0, 1.0)));
+    const int filled =
+        static_cast<int>(std::lround(bar.width() * std::clamp(volts_ / kSupplyVolts, 0.0, 1.0)));
     p.fillRect(QRect(bar.left() + 1, bar.top() + 1, std::max(0, filled - 1), bar.height() - 1),
                QColor(230, 160, 40));
     p.setPen(kDimText);
-    for (int v = 0; v <= 5; ++v) {
-        const int x = bar.left() + bar.width() * v / 5;
+    // A tick a volt, up to the full scale.
+    const int ticks = static_cast<int>(kSupplyVolts);
+    for (int v = 0; v <= ticks; ++v) {
+        const int x = bar.left() + static_cast<int>(bar.width() * v / kSupplyVolts);
         p.drawLine(x, bar.bottom() + 1, x, bar.bottom() + 6);
-        p.drawText(QRect(x - 20, bar.bottom() + 6, 40, 16), Qt::AlignCenter, kTicks[v]);
+        p.drawText(QRect(x - 20, bar.bottom() + 6, 40, 16), Qt::AlignCenter, QStringLiteral("%1 V").arg(v));
     }
     p.setPen(kText);
     p.drawText(QRect(0, bar.bottom() + 24, width(), 20), Qt::AlignCenter, codeText_);

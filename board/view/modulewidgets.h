@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "boardtime.h"
+#include "ppi8255.h"
 #include "snapshot.h"
 
 namespace board::view {
@@ -37,7 +38,7 @@ protected:
 
 private:
     double lampPitch() const;
-    std::uint8_t modeWord_ = 0x9B;
+    std::uint8_t modeWord_ = Ppi8255::kPowerOnMode;
     std::array<std::uint8_t, 3> levels_{};
     std::array<std::uint8_t, 3> outputs_{};
     QString modeText_;

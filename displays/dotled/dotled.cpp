@@ -1,6 +1,7 @@
 #include "dotled.h"
 
 #include "bus.h"
+#include "portimage.h"
 
 namespace displays::dotled {
 
@@ -36,29 +37,14 @@ constexpr std::uint8_t kRowReset = 0x40;
 constexpr std::uint8_t kRowClock = 0x80;
 constexpr int kRows = 7;
 
-// A port-A image of one routine: it starts at 0x00, and every change of a line writes it whole,
-// so lines another routine left high go low with this routine's first write.
-class PortImage {
-public:
-    void set(std::uint8_t mask) { write(static_cast<std::uint8_t>(image_ | mask)); }
-    void clear(std::uint8_t mask) { write(static_cast<std::uint8_t>(image_ & ~mask)); }
-    void pulse(std::uint8_t mask) {
-        set(mask);
-        clear(mask);
-    }
-
-private:
-    void write(std::uint8_t value) {
-        image_ = value;
-        boardlink::WritePort(image_, boardlink::PortA);
-    }
-    std::uint8_t image_ = 0x00;
-};
+// Each routine drives port A from its own image: lines another routine left high go low with this
+// routine's first write.
+using boardlink::PortImage;
 
 }  // namespace
 
 void ShiftColumnByte(std::uint8_t value) {
-    PortImage a;
+    PortImage a(boardlink::PortA);
     for (int bit = 7; bit >= 0; --bit) {
         if (value & (1u << bit))
             a.set(kSerialData);
@@ -70,7 +56,7 @@ void ShiftColumnByte(std::uint8_t value) {
 }
 
 void ShiftColumnWord(std::uint16_t word) {
-    PortImage a;
+    PortImage a(boardlink::PortA);
     ShiftColumnByte(static_cast<std::uint8_t>(word & 0xFF));
     ShiftColumnByte(static_cast<std::uint8_t>(word >> 8));
     a.pulse(kLatch);
@@ -78,7 +64,7 @@ void ShiftColumnWord(std::uint16_t word) {
 }
 
 void ScanMatrix() {
-    PortImage a;
+    PortImage a(boardlink::PortA);
     a.pulse(kRowReset);
     for (int row = 0; row < kRows; ++row) {
         ShiftColumnWord(0xFFFF);
@@ -92,7 +78,7 @@ TFormDotled::TFormDotled() : DemoForm(Settings()) {
 }
 
 void TFormDotled::InitializeModule() {
-    PortImage a;
+    PortImage a(boardlink::PortA);
     a.clear(kBit3);
     a.set(kOutputEnable);
     a.set(kLatch);

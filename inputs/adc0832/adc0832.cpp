@@ -5,6 +5,7 @@
 
 #include "bus.h"
 #include "inputread.h"
+#include "portimage.h"
 
 namespace inputs::adc0832 {
 
@@ -30,22 +31,9 @@ boardlink::FrameSettings Settings() {
     return s;
 }
 
-// Port C as one conversion drives it: every line change is one whole write of the image.
-class PortCImage {
-public:
-    void set(std::uint8_t line) { write(static_cast<std::uint8_t>(image_ | line)); }
-    void clear(std::uint8_t line) { write(static_cast<std::uint8_t>(image_ & ~line)); }
-
-private:
-    void write(std::uint8_t image) {
-        image_ = image;
-        boardlink::WritePort(image_, boardlink::PortC);
-    }
-    std::uint8_t image_ = 0;  // not what the previous conversion left: every conversion starts from 0
-};
-
 std::uint8_t Convert(unsigned channel) {
-    PortCImage port;
+    // Every conversion drives port C from 0, not from what the previous one left.
+    boardlink::PortImage port(boardlink::PortC);
     // Select: start bit, single-ended, then the channel number as ODD/SIGN, each on a rising edge.
     port.clear(ChipSelect);
     port.set(DataIn);

@@ -8,6 +8,7 @@
 
 #include "boardfixture.h"
 #include "modulekind.h"
+#include "wiring.h"
 
 namespace {
 
@@ -451,6 +452,34 @@ TEST(ModuleKind, ProgramNamesMapToModules) {
     EXPECT_EQ(board::ModuleForProgram(""), std::nullopt);
     EXPECT_EQ(board::ModuleName(ModuleKind::Lcd), "LCD 16 x 2");
     EXPECT_EQ(board::AllModules().size(), 15u);
+}
+
+// The wiring line the board window shows under each module, written from the pin constants the
+// modules use.
+TEST(Wiring, TextNamesTheLinesTheModulesUse) {
+    const struct {
+        ModuleKind kind;
+        const char* text;
+    } cases[] = {
+        {ModuleKind::Led, "PA0..PA7: LED k lit while bit k is 1"},
+        {ModuleKind::SsrSwitches, "PA0..PA3: L1..L4 on while the bit is 0"},
+        {ModuleKind::Relay, "PA4: energised while 1"},
+        {ModuleKind::Dac, "PA0..PA7: output 5.00 V x code / 255"},
+        {ModuleKind::SevenSegment, "PA0..PA6: segments a..g, PA7: dp; PB: digit 0..3"},
+        {ModuleKind::DotMatrix,
+         "PA5 data, PA1 shift clock, PA2 latch, PA0 /enable, PA6 row reset, PA7 row clock"},
+        {ModuleKind::Lcd, "PA0 RS, PA2 E, PA4..PA7 D4..D7"},
+        {ModuleKind::DipSwitches, "PC4..PC7: switch 1..4, ON reads 1"},
+        {ModuleKind::DcInputs, "PC4..PC7: input 1..4, a voltage reads 1"},
+        {ModuleKind::Keypad, "PC0..PC2: columns driven low, PC4..PC7: rows"},
+        {ModuleKind::Adc, "PC3 /CS, PC2 CLK, PC0 DI, PC4 DO"},
+        {ModuleKind::OnOffMotor, "PA0 left, PA1 right"},
+        {ModuleKind::SpeedMotor, "PA0 left, PA1 right, PB: speed code / 255"},
+        {ModuleKind::Stepper, "PA0..PA3: coil phases A..D, 7.5 degrees a full step, 3.75 a half step"},
+        {ModuleKind::Speaker, "PA5: the cone follows the level"},
+    };
+    ASSERT_EQ(std::size(cases), board::AllModules().size());
+    for (const auto& c : cases) EXPECT_EQ(board::WiringText(c.kind), c.text) << board::ModuleName(c.kind);
 }
 
 }  // namespace

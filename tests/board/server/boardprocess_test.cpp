@@ -24,6 +24,7 @@
 #include "bus.h"
 #include "controlcommands.h"
 #include "dipsw.h"
+#include "modulekind.h"
 #include "platform.h"
 #include "privatedir.h"
 #include "scankey.h"
@@ -297,8 +298,9 @@ TEST(BoardctlCommandLine, HelpListsEveryCommandUnderTheProgramsName) {
             "\n  " + std::string(c.name) + (c.arguments.empty() ? "" : " ") + std::string(c.arguments) + ' ';
         EXPECT_NE(r.out.find(usage), std::string::npos) << c.name;
     }
-    for (std::string_view module : board::server::kModuleNames)
-        EXPECT_NE(r.out.find(' ' + std::string(module)), std::string::npos) << module;
+    for (board::ModuleKind kind : board::AllModules())
+        EXPECT_NE(r.out.find(' ' + std::string(board::ControlName(kind))), std::string::npos)
+            << board::ControlName(kind);
     EXPECT_EQ(Ctl("--bogus").code, 2);
 }
 

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "boardsocket.h"
 #include "controlcommands.h"
 #include "privatedir.h"
+#include "supply.h"
 
 namespace {
 
@@ -64,6 +67,8 @@ TEST(ControlProtocol, GoodCommandsAnswerOkBadOnesAnErrorAndChangeNothing) {
         {"knob 0 1e", false},
         {"knob 0 nan", false},
         {"module nothing", false},
+        {"module ./lcd", false},  // a module's name, not a program's path
+        {"module lcd-demo", false},
         {"module", false},
         {"state now", false},
         {"reset all", false},
@@ -128,11 +133,39 @@ TEST(ControlProtocol, TheTableAndTheParserAgree) {
         EXPECT_TRUE(help.starts_with(name + ' ') || help.find('\n' + name + ' ') != std::string::npos)
             << name;
     }
-    for (std::string_view module : board::server::kModuleNames) {
-        EXPECT_EQ(Command(h, "module " + std::string(module)), "ok\n") << module;
-        EXPECT_EQ(board::server::ControlName(h.board.module()), module);
+    // The help's last line names every module once.
+    const std::size_t from = help.find("\nmodules:") + 1;
+    ASSERT_NE(from, 0u);
+    const std::string modules = help.substr(from, help.find('\n', from) - from) + ' ';  // "modules: a b "
+    EXPECT_EQ(std::count(modules.begin(), modules.end(), ' '), board::kModuleCount + 1) << modules;
+    for (ModuleKind kind : board::AllModules()) {
+        const std::string module(board::ControlName(kind));
+        EXPECT_NE(modules.find(' ' + module + ' '), std::string::npos) << module;
+        EXPECT_EQ(Command(h, "module " + module), "ok\n") << module;
+        EXPECT_EQ(h.board.module(), kind) << module;
+        EXPECT_EQ(StateLine(h, "module"), "module " + module + " manual");
     }
     EXPECT_EQ(Command(h, "frobnicate"), "error unknown command 'frobnicate'; see help\n");
+}
+
+// The knobs turn from 0 V to the board's supply, and the knob's usage says so.
+TEST(ControlProtocol, KnobsSpanTheSupply) {
+    const auto knob =
+        std::find_if(board::server::kControlCommands.begin(), board::server::kControlCommands.end(),
+                     [](const auto& c) { return c.name == "knob"; });
+    ASSERT_NE(knob, board::server::kControlCommands.end());
+    char full[16];
+    std::snprintf(full, sizeof full, "%g", board::kSupplyVolts);
+    EXPECT_NE(knob->arguments.find("0.." + std::string(full) + ">"), std::string_view::npos)
+        << knob->arguments;
+    HostedBoard h;
+    EXPECT_EQ(Command(h, "knob 0 " + std::string(full)), "ok\n");
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "knobs %.3f 0.000", board::kSupplyVolts);
+    EXPECT_EQ(StateLine(h, "knobs"), shown);
+    char above[32];
+    std::snprintf(above, sizeof above, "%.3f", board::kSupplyVolts + 0.001);
+    EXPECT_EQ(Command(h, "knob 1 " + std::string(above)).rfind("error usage: knob", 0), 0u);
 }
 
 // Whatever a client sends comes back in an error only as printable ASCII.
