@@ -45,9 +45,9 @@ public:
 };
 
 // Register offsets from the port's base address.
-inline constexpr unsigned kDataRegister = 0;
-inline constexpr unsigned kStatusRegister = 1;
-inline constexpr unsigned kControlRegister = 2;
+inline constexpr unsigned kDataOffset = 0;
+inline constexpr unsigned kStatusOffset = 1;
+inline constexpr unsigned kControlOffset = 2;
 
 // Control register bits 0, 1 and 3 are inverted between register and pin; bit 2 is not.
 inline constexpr std::uint8_t kControlInverted = 0x0B;

@@ -252,9 +252,9 @@ std::uint8_t VcdPort::in(std::uint16_t port) {
     const std::uint8_t value = inner_.in(port);
     const board::Time t(clock_());
     if (!recorded(port)) return value;
-    if ((port & 0x3) == board::kStatusRegister) {
+    if ((port & 0x3) == board::kStatusOffset) {
         recorder_.senseStatus(static_cast<std::uint8_t>(value ^ board::kStatusInverted), t);
-    } else if ((port & 0x3) == board::kControlRegister) {
+    } else if ((port & 0x3) == board::kControlOffset) {
         recorder_.senseControl(static_cast<std::uint8_t>((value ^ board::kControlInverted) & 0x0F), t);
     }
     return value;

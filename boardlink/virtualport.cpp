@@ -347,9 +347,9 @@ std::uint8_t VirtualPort::in(std::uint16_t port) {
     Printer* p = printerAt(port & ~0x3u);
     const unsigned offset = port & 0x3;
     // Not a printer port's register: an empty bus.
-    if (!p || offset > board::kControlRegister) return 0xFF;
+    if (!p || offset > board::kControlOffset) return 0xFF;
     // The data register reads back the PC's own latch: no need to ask the board.
-    if (offset == board::kDataRegister) return p->port.pins().data;
+    if (offset == board::kDataOffset) return p->port.pins().data;
     return p->port.read(offset, board::Time(MonotonicNs()));
 }
 

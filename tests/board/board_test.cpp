@@ -23,11 +23,11 @@ class Board : public boardtest::BoardTest {};
 
 TEST_F(Board, CablePinsAndRegisters) {
     board::PrinterPort nothing;
-    EXPECT_EQ(nothing.read(board::kStatusRegister, {}), 0x7F);
-    nothing.write(board::kControlRegister, 0x25, {});
-    EXPECT_EQ(nothing.read(board::kControlRegister, {}), 0x25);
-    nothing.write(board::kDataRegister, 0xA5, {});
-    EXPECT_EQ(nothing.read(board::kDataRegister, {}), 0xA5);
+    EXPECT_EQ(nothing.read(board::kStatusOffset, {}), 0x7F);
+    nothing.write(board::kControlOffset, 0x25, {});
+    EXPECT_EQ(nothing.read(board::kControlOffset, {}), 0x25);
+    nothing.write(board::kDataOffset, 0xA5, {});
+    EXPECT_EQ(nothing.read(board::kDataOffset, {}), 0xA5);
     EXPECT_EQ(nothing.pins().control, 0x05 ^ 0x0B);
     // With the board idle the status pins float high and the control lines carry the PC's drive.
     EXPECT_EQ(port.in(0x379), 0x7F);
