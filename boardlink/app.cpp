@@ -107,6 +107,7 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
         return QString();
     };
     if (auto code = PrepareRun(argc, argv, {}, parsed, backend, openDisplay)) return *code;
+    SetPortIo(&backend->port());
     QApplication& app = *application;
     TightenTimerSlack();
 

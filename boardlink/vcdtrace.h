@@ -16,16 +16,12 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "busdecoder.h"
 #include "cable.h"
-#include "portio.h"
 #include "ppi8255.h"
 
 namespace boardlink {
@@ -84,33 +80,6 @@ private:
     std::uint8_t status_;                    // status pin levels
     std::array<std::uint8_t, 3> inputs_;     // PPI input levels last read, per port
     VcdLevels shown_;                        // levels as the file has them now
-};
-
-// A PortIo wrapper (like TracePort) that records the printer port at 0x378 or 0x278, whichever
-// the program uses first; accesses to the other one go through unrecorded.
-class VcdPort : public PortIo {
-public:
-    using Clock = std::function<std::int64_t()>;  // nanoseconds, monotonic
-
-    VcdPort(PortIo& inner, std::ostream& sink, Clock clock, std::string_view comment = {});
-    ~VcdPort() override;
-
-    void out(std::uint16_t port, std::uint8_t value) override;
-    std::uint8_t in(std::uint16_t port) override;
-    void sleep(std::uint32_t ms) override;
-
-    const VcdLevels& levels() const { return recorder_.levels(); }
-
-private:
-    class Probe;
-    bool recorded(std::uint16_t port);
-
-    PortIo& inner_;
-    Clock clock_;
-    VcdRecorder recorder_;
-    std::unique_ptr<Probe> probe_;
-    std::unique_ptr<board::PrinterPort> printer_;  // the PC's latches, translated to pins
-    std::optional<std::uint16_t> base_;
 };
 
 // True for a trace file name that asks for a waveform (".vcd", any case).

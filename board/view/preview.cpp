@@ -59,7 +59,7 @@ void StartScript(ModuleKind module) {
 }
 
 // What the program of the module keeps writing, for one frame of the given length.
-void FrameScript(ModuleKind module, board::InProcessPort& port, board::Time frame) {
+void FrameScript(ModuleKind module, boardlink::InProcessPort& port, board::Time frame) {
     const board::Time end = port.now() + frame;
     switch (module) {
         case ModuleKind::SevenSegment:
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     }
 
     board::Board board;
-    board::InProcessPort port;
+    boardlink::InProcessPort port;
     port.attach(boardlink::Lpt1Address, &board);
     boardlink::SetPortIo(&port);
     boardlink::PortAddress = boardlink::Lpt1Address;

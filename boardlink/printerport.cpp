@@ -1,34 +1,34 @@
-#include "cable.h"
+#include "printerport.h"
 
-namespace board {
+namespace boardlink {
 
 void PrinterPort::reset() {
     dataLatch_ = 0x00;
     controlLatch_ = 0x00;
 }
 
-PcPins PrinterPort::pins() const {
+board::PcPins PrinterPort::pins() const {
     return {dataLatch_, static_cast<std::uint8_t>((controlLatch_ ^ kControlInverted) & 0x0F)};
 }
 
-void PrinterPort::write(unsigned offset, std::uint8_t value, Time t) {
-    const PcPins before = pins();
+void PrinterPort::write(unsigned offset, std::uint8_t value, board::Time t) {
+    const board::PcPins before = pins();
     if (offset == kDataOffset) dataLatch_ = value;
     if (offset == kControlOffset) controlLatch_ = value;
-    const PcPins after = pins();
+    const board::PcPins after = pins();
     if (cable_ && !(after == before)) cable_->drive(after, t);
 }
 
-std::uint8_t PrinterPort::read(unsigned offset, Time t) {
+std::uint8_t PrinterPort::read(unsigned offset, board::Time t) {
     // Nothing attached: the status pins float high and the control lines carry only the PC's drive.
-    const BoardPins board = cable_ ? cable_->sense(t) : BoardPins{};
+    const board::BoardPins sensed = cable_ ? cable_->sense(t) : board::BoardPins{};
     switch (offset) {
         case kDataOffset:
             return dataLatch_;
         case kStatusOffset:
-            return static_cast<std::uint8_t>(((board.status & 0xF8) ^ kStatusInverted) | kStatusNoPin);
+            return static_cast<std::uint8_t>(((sensed.status & 0xF8) ^ kStatusInverted) | kStatusNoPin);
         case kControlOffset: {
-            const std::uint8_t lines = pins().control & board.control;
+            const std::uint8_t lines = pins().control & sensed.control;
             return static_cast<std::uint8_t>((controlLatch_ & 0xF0) | ((lines ^ kControlInverted) & 0x0F));
         }
         default:
@@ -36,4 +36,4 @@ std::uint8_t PrinterPort::read(unsigned offset, Time t) {
     }
 }
 
-}  // namespace board
+}  // namespace boardlink
