@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "app.h"
+#include "addresses.h"
 #include "boardsocket.h"
-#include "bus.h"
 #include "platform.h"
 #include "servedboards.h"
+#include "termination.h"
 #ifdef VANTIX_BOARD_WINDOW
 #include <QSettings>
 

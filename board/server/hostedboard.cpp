@@ -16,7 +16,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "bus.h"
+#include "addresses.h"
 #include "controlcommands.h"
 #include "vcdtrace.h"
 
