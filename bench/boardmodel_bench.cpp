@@ -24,7 +24,7 @@ struct Scanned {
     }
     ~Scanned() { boardlink::SetPortIo(nullptr); }
     board::Board board;
-    board::InProcessPort port;
+    boardlink::InProcessPort port;
 };
 
 // state.range(0): 1 with the usual 1 us per access, 0 with every access at one stamp.

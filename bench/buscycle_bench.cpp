@@ -46,7 +46,7 @@ struct None {
 struct InProcess {
     InProcess() { port.attach(boardlink::Lpt1Address, &board); }
     board::Board board;
-    board::InProcessPort port;
+    boardlink::InProcessPort port;
     std::string error;
 };
 

@@ -4,18 +4,6 @@
 
 namespace board {
 
-namespace {
-constexpr std::uint8_t kAddressPins = 0x03;
-constexpr std::uint8_t kReadStrobePin = 0x04;   // active low
-constexpr std::uint8_t kWriteStrobePin = 0x08;  // active low
-constexpr std::uint8_t kHighNibblePins = 0xF0;
-constexpr std::uint8_t kNErrorPin = 0x08;  // status pin 15, not connected: pulled high
-constexpr std::uint8_t kBusyPin = 0x80;    // status pin 11
-// Until the PC first drives its pins the strobes count as idle: whatever levels the port held
-// before a program started are not that program's write.
-constexpr PcPins kIdlePins{kReadStrobePin | kWriteStrobePin, 0x0F};
-}  // namespace
-
 Board::Board(Time started) : warnings_(started) {
     for (ModuleKind kind : AllModules()) modules_[static_cast<int>(kind)] = MakeModule(kind, warnings_);
     reset();
@@ -28,7 +16,7 @@ void Board::reset() {
     warnings_.clear();
     for (auto& m : modules_) m->reset();
     active_ = ModuleKind::Led;
-    pc_ = kIdlePins;
+    decoder_.reset();
     modeWritten_ = false;
     inputWriteSaid_ = {};
 }
@@ -47,15 +35,12 @@ PinLevels Board::pinLevels() const {
 }
 
 void Board::drive(const PcPins& pins, Time t) {
-    const bool writeEdge = !(pc_.data & kWriteStrobePin) && (pins.data & kWriteStrobePin);
-    pc_ = pins;
-    if (!writeEdge) return;
-    // The PPI latches the byte on the rising edge of the write strobe: D4..D7 from the data pins,
-    // D0..D3 from the control lines (as the board's own drive leaves them).
+    if (!decoder_.drive(pins)) return;
+    // The PPI latches the byte on the rising edge of the write strobe, D0..D3 as the board's own
+    // drive leaves the control lines.
     const BoardPins own = sense(t);
-    const std::uint8_t low = pins.control & own.control & 0x0F;
-    const std::uint8_t value = static_cast<std::uint8_t>((pins.data & kHighNibblePins) | low);
-    const unsigned address = pins.data & kAddressPins;
+    const std::uint8_t value = decoder_.writeData(own.control);
+    const unsigned address = decoder_.address();
     const auto result = ppi_.write(address, value);
     if (result == Ppi8255::WriteResult::ModeSet || result == Ppi8255::WriteResult::ModeNotZero) {
         modeWritten_ = true;
@@ -101,15 +86,9 @@ void Board::checkInputWrite(unsigned address, std::uint8_t value, Time t) {
 }
 
 BoardPins Board::sense(Time) {
-    BoardPins out;
-    const bool reading = !(pc_.data & kReadStrobePin) && (pc_.data & kWriteStrobePin);
-    if (!reading) return out;
+    if (!decoder_.reading()) return {};
     // While the read strobe is low the PPI drives the selected register onto the cable.
-    const std::uint8_t value = ppi_.read(pc_.data & kAddressPins, pinLevels());
-    out.control = value & 0x0F;
-    const std::uint8_t busy = (value & 0x80) ? 0 : kBusyPin;  // D7 goes out inverted
-    out.status = static_cast<std::uint8_t>((value & 0x70) | busy | kNErrorPin);
-    return out;
+    return decoder_.sense(ppi_.read(decoder_.address(), pinLevels()));
 }
 
 void Board::select(ModuleKind kind, Time t) {

@@ -1,16 +1,11 @@
 #pragma once
 // The VANTIX-5 board: the cable's bus decoder, the 8255 and the one module on the module cable.
-//
-//   data pins 0..1  PPI A0..A1          control pins (1, 14, 16, 17)  PPI D0..D3
-//   data pin 2      /RD                 status pins 13, 12, 10        PPI D4..D6 while reading
-//   data pin 3      /WR (rising edge)   status pin 11                 PPI D7 inverted while reading
-//   data pins 4..7  PPI D4..D7 while writing
-//
 // Everything happens at the times the PC's accesses carry; the board reads no clock.
 
 #include <array>
 #include <memory>
 
+#include "busdecoder.h"
 #include "cable.h"
 #include "modulekind.h"
 #include "modules.h"
@@ -66,7 +61,7 @@ private:
     WarningLog warnings_;
     std::array<std::unique_ptr<Module>, kModuleCount> modules_;
     ModuleKind active_;
-    PcPins pc_;                             // the PC's pins as last driven
+    BusDecoder decoder_;                    // holds the PC's pins as last driven
     bool modeWritten_ = false;              // a mode word came since the last reset
     std::array<bool, 3> inputWriteSaid_{};  // port A, B, C: the warning for this mode is out
 };

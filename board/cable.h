@@ -9,8 +9,8 @@
 //   pin  15/13/12/10/11  nError/Select/PaperOut/nAck/Busy   board drives, status bits 3..7
 //                                                          (Busy, bit 7, inverted at the register)
 //
-// The PC's registers (data and control latches) live on the PC side, in PrinterPort; the board
-// sees and answers pin levels only.
+// The PC's registers (data and control latches) live on the PC side, in boardlink::PrinterPort;
+// the board sees and answers pin levels only.
 
 #include <cstdint>
 
@@ -42,40 +42,6 @@ public:
     virtual void drive(const PcPins& pins, Time t) = 0;
     // The board's pins at time t, given the PC's pins as last driven.
     virtual BoardPins sense(Time t) = 0;
-};
-
-// Register offsets from the port's base address.
-inline constexpr unsigned kDataRegister = 0;
-inline constexpr unsigned kStatusRegister = 1;
-inline constexpr unsigned kControlRegister = 2;
-
-// Control register bits 0, 1 and 3 are inverted between register and pin; bit 2 is not.
-inline constexpr std::uint8_t kControlInverted = 0x0B;
-// Status register bit 7 (Busy, pin 11) reads the inverse of its pin.
-inline constexpr std::uint8_t kStatusInverted = 0x80;
-// Status register bits 0..2 have no pin and read 1.
-inline constexpr std::uint8_t kStatusNoPin = 0x07;
-
-// The PC's printer port (SPP): its two latches and the translation between registers and pins.
-class PrinterPort {
-public:
-    explicit PrinterPort(CableEnd* cable = nullptr) : cable_(cable) { reset(); }
-
-    void reset();
-    // Connects the cable's other end; nullptr leaves the port with nothing attached.
-    void attach(CableEnd* cable) { cable_ = cable; }
-    CableEnd* attached() const { return cable_; }
-
-    void write(unsigned offset, std::uint8_t value, Time t);
-    std::uint8_t read(unsigned offset, Time t);
-
-    // Pin levels the PC drives, from the latches.
-    PcPins pins() const;
-
-private:
-    CableEnd* cable_ = nullptr;
-    std::uint8_t dataLatch_;     // data register as last written (reads back as is)
-    std::uint8_t controlLatch_;  // control register as last written
 };
 
 }  // namespace board

@@ -5,20 +5,17 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
-#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QWindow>
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include "bus.h"
 #include "backends.h"
+#include "bus.h"
 #include "displaycheck.h"
 #include "platform.h"
+#include "termination.h"
 
 #ifndef VANTIX_VERSION
 #define VANTIX_VERSION "0.0.0"
@@ -27,31 +24,6 @@
 namespace boardlink {
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    const char byte = 1;
-    // Only async-signal-safe work here: the event loop picks the byte up and quits.
-    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// SIGINT and SIGTERM end the message loop as closing the window does, so the trace is complete.
-void quitOnTerminationSignals(QCoreApplication& app) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char byte;
-        [[maybe_unused]] auto n = ::read(g_signalPipe[0], &byte, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 // The classic look: the Windows style and MS Sans Serif, 11 pixels high, where the font is installed.
 void applyClassicLook(QApplication& app) {
@@ -92,8 +64,6 @@ private:
 
 }  // namespace
 
-void QuitOnTerminationSignals(QCoreApplication& app) { quitOnTerminationSignals(app); }
-
 int RunDemo(int argc, char** argv, const DemoProgram& program) {
     // The command line is checked first: help and version need no display. The application
     // object comes next, before the backend opens: without a display the program ends in one
@@ -107,10 +77,11 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
         return QString();
     };
     if (auto code = PrepareRun(argc, argv, {}, parsed, backend, openDisplay)) return *code;
+    SetPortIo(&backend->port());
     QApplication& app = *application;
     TightenTimerSlack();
 
-    quitOnTerminationSignals(app);
+    QuitOnTerminationSignals(app);
     applyClassicLook(app);
     if (!program.applicationTitle.isEmpty()) SetApplicationTitle(program.applicationTitle);
 

@@ -16,9 +16,6 @@ struct DemoProgram {
     std::function<std::unique_ptr<DemoForm>()> createForm;
 };
 
-// SIGINT and SIGTERM end the application's event loop as closing its window does.
-void QuitOnTerminationSignals(QCoreApplication& app);
-
 // Returns the process exit code: 0 after the window closed (or SIGINT/SIGTERM), 2 on a bad
 // command line or a backend that cannot be opened.
 int RunDemo(int argc, char** argv, const DemoProgram& program);

@@ -4,12 +4,12 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "bus.h"
 #include "directport.h"
 #include "nullport.h"
 #include "platform.h"
 #include "tracefile.h"
 #include "traceport.h"
+#include "vcdport.h"
 #include "vcdtrace.h"
 #include "virtualport.h"
 
@@ -116,7 +116,6 @@ std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSyntax& sy
         return 2;
     }
     SetExactTiming(parsed.options.exactTiming);
-    SetPortIo(&backend->port());
     return std::nullopt;
 }
 

@@ -42,8 +42,8 @@ std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::stri
                                            std::unique_ptr<SystemPorts> system = nullptr);
 
 // Program start shared by the demos and the tools: parses the command line, lets the program
-// check its own arguments (an error line, or empty), prints help, version or an error line,
-// opens the backend and installs it as the bus's seam. Gives the exit code to end with, or
+// check its own arguments (an error line, or empty), prints help, version or an error line and
+// opens the backend; the caller installs it as the bus's seam. Gives the exit code to end with, or
 // nothing when the program is to run.
 using ArgumentCheck = std::function<QString(const ParseOutcome&)>;
 std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSyntax& syntax, ParseOutcome& parsed,

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "addresses.h"
+
 namespace boardlink {
 
 namespace {
@@ -63,10 +65,10 @@ std::string BoardLockPath(const std::string& directory, std::uint16_t base) {
 
 std::string PortLabel(std::uint16_t base) {
     char text[24];
-    if (base == 0x378)
-        std::snprintf(text, sizeof text, "LPT1 (0x378)");
-    else if (base == 0x278)
-        std::snprintf(text, sizeof text, "LPT2 (0x278)");
+    if (base == Lpt1Address)
+        std::snprintf(text, sizeof text, "LPT1 (0x%03x)", base);
+    else if (base == Lpt2Address)
+        std::snprintf(text, sizeof text, "LPT2 (0x%03x)", base);
     else
         std::snprintf(text, sizeof text, "0x%03x", base);
     return text;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "addresses.h"
 #include "portio.h"
 
 namespace boardlink {
@@ -25,9 +26,6 @@ inline constexpr unsigned ControlRegister = 3;
 inline constexpr std::uint8_t ModeAllOutputs = 0x80;
 inline constexpr std::uint8_t ModeUpperCInput = 0x88;
 inline constexpr std::uint8_t ModeAllCInput = 0x89;
-
-inline constexpr std::uint16_t Lpt1Address = 0x378;
-inline constexpr std::uint16_t Lpt2Address = 0x278;
 
 // Base I/O address of the printer port: data +0, status +1, control +2.
 extern std::uint16_t PortAddress;

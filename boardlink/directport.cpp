@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "bus.h"
+#include "addresses.h"
 #include "platform.h"
 
 namespace boardlink {

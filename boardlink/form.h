@@ -99,9 +99,10 @@ public:
     void RadioButtonLpt1Click();
     void RadioButtonLpt2Click();
     void MaskEditDelayChange();
-    // The timer convention of the programs with Start and Stop buttons.
-    void ButtonStartClick();
-    void ButtonStopClick();
+    // The timer convention of the programs with Start and Stop buttons. A window whose Start and
+    // Stop do something else overrides both, so a call through the frame reaches its own.
+    virtual void ButtonStartClick();
+    virtual void ButtonStopClick();
 
     QTimer* Timer1() { return &timer1_; }
     MaskEdit* DelayField() { return delayField_; }

@@ -29,8 +29,8 @@ MotorForm::MotorForm(const FrameSettings& settings, const MotorButtonSettings& b
         addButton(QStringLiteral("ButtonStart"), QStringLiteral("Start"), b.start, b.startTabOrder);
     QPushButton* stop =
         addButton(QStringLiteral("ButtonStop"), QStringLiteral("Stop"), b.stop, b.stopTabOrder);
-    connect(start, &QPushButton::clicked, this, [this] { ButtonStartClick(); });
-    connect(stop, &QPushButton::clicked, this, &MotorForm::ButtonStopClick);
+    connect(start, &QPushButton::clicked, this, &DemoForm::ButtonStartClick);
+    connect(stop, &QPushButton::clicked, this, &DemoForm::ButtonStopClick);
 }
 
 void MotorForm::ButtonStopClick() {

@@ -33,9 +33,9 @@ class MotorForm : public DemoForm {
     Q_OBJECT
 public:
     // Here Start and Stop drive the motor; they do not touch the timer as in the polling programs.
-    virtual void ButtonStartClick() = 0;
+    void ButtonStartClick() override = 0;
     // The stop code to port A, nothing else: whatever else was written stays.
-    void ButtonStopClick();
+    void ButtonStopClick() override;
 
 protected:
     MotorForm(const FrameSettings& settings, const MotorButtonSettings& buttons);

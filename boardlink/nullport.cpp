@@ -1,7 +1,8 @@
 #include "nullport.h"
 
-#include "bus.h"
+#include "addresses.h"
 #include "platform.h"
+#include "printerport.h"
 
 namespace boardlink {
 
@@ -19,17 +20,20 @@ NullPort::Registers* NullPort::registersAt(std::uint16_t base) {
 void NullPort::out(std::uint16_t port, std::uint8_t value) {
     Registers* regs = registersAt(port & ~0x3u);
     if (!regs) return;
-    if ((port & 0x3) == 0) regs->data = value;
-    if ((port & 0x3) == 2) regs->control = value;
+    if ((port & 0x3) == kDataOffset) regs->data = value;
+    if ((port & 0x3) == kControlOffset) regs->control = value;
 }
 
 std::uint8_t NullPort::in(std::uint16_t port) {
     Registers* regs = registersAt(port & ~0x3u);
     if (!regs) return kEmptyBus;
     switch (port & 0x3) {
-        case 0: return regs->data;
-        case 1: return kFloatingStatus;
-        case 2: return regs->control;
+        case kDataOffset:
+            return regs->data;
+        case kStatusOffset:
+            return kFloatingStatus;
+        case kControlOffset:
+            return regs->control;
         default: return kEmptyBus;
     }
 }

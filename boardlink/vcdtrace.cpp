@@ -5,16 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "board.h"
-#include "bus.h"
-
 namespace boardlink {
 
 namespace {
 
-constexpr std::uint8_t kAddressPins = 0x03;
-constexpr std::uint8_t kReadStrobePin = 0x04;   // active low
-constexpr std::uint8_t kWriteStrobePin = 0x08;  // active low
 constexpr std::uint8_t kBoardReleased = 0x0F;   // the board pulls no control line low
 constexpr std::uint8_t kStatusReleased = 0xF8;  // status pins high: no board, or the board not reading
 
@@ -87,28 +81,12 @@ std::int64_t Micros(board::Time t) {
 }  // namespace
 
 VcdRecorder::VcdRecorder(std::ostream& sink, board::Time start, std::string_view comment,
-                         const board::PcPins& pins, const board::Ppi8255* ppi)
-    : sink_(sink),
-      start_(start),
-      decoder_(std::make_unique<board::Board>()),
-      pc_(pins),
-      boardControl_(kBoardReleased),
-      status_(kStatusReleased),
-      inputs_{0xFF, 0xFF, 0xFF} {
-    if (ppi) {
-        // Bring the decoder's PPI where the board's is: the mode word, then the three latches.
-        const std::uint8_t writes[4][2] = {{ControlRegister, ppi->modeWord()},
-                                           {PortA, ppi->latch(board::Ppi8255::A)},
-                                           {PortB, ppi->latch(board::Ppi8255::B)},
-                                           {PortC, ppi->latch(board::Ppi8255::C)}};
-        for (const auto& [address, value] : writes) {
-            const auto data = static_cast<std::uint8_t>((value & 0xF0) | kReadStrobePin | address);
-            const auto low = static_cast<std::uint8_t>(value & 0x0F);
-            decoder_->drive({data, low}, start);
-            decoder_->drive({static_cast<std::uint8_t>(data | kWriteStrobePin), low}, start);
-        }
-    }
-    decoder_->drive(pc_, start);
+                         const board::PcPins& pins, const board::Ppi8255* ppi,
+                         const std::array<std::uint8_t, 3>& inputs)
+    : sink_(sink), start_(start), boardControl_(kBoardReleased), status_(kStatusReleased), inputs_(inputs) {
+    if (ppi) ppi_ = *ppi;
+    // The decoder starts idle, its strobes up: the PC's present levels are no write.
+    decoder_.drive(pins);
     shown_ = current();
     sink_ << "$version vantix VCD trace $end\n";
     if (!comment.empty()) sink_ << "$comment " << comment << " $end\n";
@@ -140,15 +118,15 @@ void VcdRecorder::finish(board::Time t) {
     sink_.flush();
 }
 
-bool VcdRecorder::reading() const {
-    return !(pc_.data & kReadStrobePin) && (pc_.data & kWriteStrobePin);
-}
-
 void VcdRecorder::drive(const board::PcPins& pins, board::Time t) {
-    pc_ = pins;
-    decoder_->drive(pins, t);
+    if (decoder_.drive(pins)) {
+        // As the board takes the byte: in a read cycle its PPI drives the control lines too, and
+        // here nothing drives the PPI's port pins.
+        const board::BoardPins own = decoder_.sense(ppi_.read(decoder_.address(), {0xFF, 0xFF, 0xFF}));
+        ppi_.write(decoder_.address(), decoder_.writeData(own.control));
+    }
     // Out of a read cycle the board lets go of the cable.
-    if (!reading()) {
+    if (!decoder_.reading()) {
         boardControl_ = kBoardReleased;
         status_ = kStatusReleased;
     }
@@ -176,26 +154,25 @@ void VcdRecorder::senseControl(std::uint8_t levels, board::Time t) {
 }
 
 void VcdRecorder::learnInputs(std::uint8_t nibbles) {
-    const unsigned address = pc_.data & kAddressPins;
-    if (!reading() || address > PortC) return;
+    const unsigned address = decoder_.address();
+    if (!decoder_.reading() || address > board::Ppi8255::C) return;
     // The selected register's D0..D3 on the control lines, D4..D6 on pins 13, 12, 10, D7 inverted on pin 11.
-    const std::uint8_t low = pc_.control & boardControl_ & 0x0F;
+    const std::uint8_t low = decoder_.pins().control & boardControl_ & 0x0F;
     const std::uint8_t high = static_cast<std::uint8_t>((status_ & 0x70) | (~status_ & 0x80));
     const auto port = static_cast<board::Ppi8255::Port>(address);
-    const auto mask = static_cast<std::uint8_t>(nibbles & ~decoder_->ppi().outputMask(port));
+    const auto mask = static_cast<std::uint8_t>(nibbles & ~ppi_.outputMask(port));
     inputs_[address] = static_cast<std::uint8_t>((inputs_[address] & ~mask) | ((low | high) & mask));
 }
 
 VcdLevels VcdRecorder::current() const {
     VcdLevels now;
-    now.data = pc_.data;
-    now.control = pc_.control & boardControl_;
+    now.data = decoder_.pins().data;
+    now.control = decoder_.pins().control & boardControl_;
     now.status = status_;
-    const board::Ppi8255& ppi = decoder_->ppi();
     for (int p = 0; p < 3; ++p) {
         const auto port = static_cast<board::Ppi8255::Port>(p);
-        const std::uint8_t driven = ppi.outputMask(port);
-        now.ppi[p] = static_cast<std::uint8_t>((ppi.latch(port) & driven) | (inputs_[p] & ~driven));
+        const std::uint8_t driven = ppi_.outputMask(port);
+        now.ppi[p] = static_cast<std::uint8_t>((ppi_.latch(port) & driven) | (inputs_[p] & ~driven));
     }
     return now;
 }
@@ -211,59 +188,6 @@ void VcdRecorder::record(board::Time t) {
         if (level != Level(shown_, AllWires()[k])) sink_ << level << Code(k) << '\n';
     }
     shown_ = now;
-}
-
-// The board end of the recorded port's cable: hands the PC's pin levels to the recorder.
-class VcdPort::Probe : public board::CableEnd {
-public:
-    Probe(VcdRecorder& recorder) : recorder_(recorder) {}
-    void drive(const board::PcPins& pins, board::Time t) override { recorder_.drive(pins, t); }
-    board::BoardPins sense(board::Time) override { return {}; }
-
-private:
-    VcdRecorder& recorder_;
-};
-
-VcdPort::VcdPort(PortIo& inner, std::ostream& sink, Clock clock, std::string_view comment)
-    : inner_(inner),
-      clock_(std::move(clock)),
-      recorder_(sink, board::Time(clock_()), comment, board::PrinterPort().pins()),
-      probe_(std::make_unique<Probe>(recorder_)),
-      printer_(std::make_unique<board::PrinterPort>(probe_.get())) {}
-
-VcdPort::~VcdPort() {
-    recorder_.finish(board::Time(clock_()));
-}
-
-bool VcdPort::recorded(std::uint16_t port) {
-    const auto base = static_cast<std::uint16_t>(port & ~0x3u);
-    if (!base_ && (base == Lpt1Address || base == Lpt2Address)) base_ = base;
-    return base_ == base;
-}
-
-void VcdPort::out(std::uint16_t port, std::uint8_t value) {
-    inner_.out(port, value);
-    // The pins change as the access completes.
-    const board::Time t(clock_());
-    if (recorded(port)) printer_->write(port & 0x3, value, t);
-}
-
-std::uint8_t VcdPort::in(std::uint16_t port) {
-    const std::uint8_t value = inner_.in(port);
-    const board::Time t(clock_());
-    if (!recorded(port)) return value;
-    if ((port & 0x3) == board::kStatusRegister) {
-        recorder_.senseStatus(static_cast<std::uint8_t>(value ^ board::kStatusInverted), t);
-    } else if ((port & 0x3) == board::kControlRegister) {
-        recorder_.senseControl(static_cast<std::uint8_t>((value ^ board::kControlInverted) & 0x0F), t);
-    }
-    return value;
-}
-
-void VcdPort::sleep(std::uint32_t ms) {
-    // The program waits anyway: a good moment to let a viewer of the file see what happened so far.
-    if (ms > 0) recorder_.flush();
-    inner_.sleep(ms);
 }
 
 bool IsVcdFileName(std::string_view name) {

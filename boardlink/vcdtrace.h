@@ -8,27 +8,21 @@
 //   scope vantix.ppi   pa0..pa7 pb0..pb7 pc0..pc7            PPI port pins
 //
 // Every wire is one bit wide: sigrok's VCD input drops a whole file that holds a vector. The PPI
-// wires come from feeding the pins through the board model's bus decoder and 8255: an output bit
-// shows the PPI's latch, an input bit the level the PC last read from it (1, undriven, before).
+// wires come from feeding the pins through the board's bus decoder and 8255: an output bit shows
+// the PPI's latch, an input bit the level the PC last read from it (before that, its level at the
+// start of the recording, or 1, undriven, when that is not known).
 // Time is in microseconds from the start of the recording; changes that fall into the microsecond
 // of the previous ones go one microsecond later, so that no strobe pulse is lost.
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "busdecoder.h"
 #include "cable.h"
-#include "portio.h"
-
-namespace board {
-class Board;
-class Ppi8255;
-}  // namespace board
+#include "ppi8255.h"
 
 namespace boardlink {
 
@@ -46,10 +40,12 @@ struct VcdLevels {
 class VcdRecorder {
 public:
     // Writes the header and every wire's level at #0: the PC's pins as given, the board's released,
-    // the PPI as given (a recording that starts on a running board) or at power-on. start is the
-    // time #0 stands for; the comment, if any, goes into the header.
+    // the PPI as given (a recording that starts on a running board) or at power-on, and its input
+    // bits at the levels on its port pins (PA, PB, PC; outputs ignored). start is the time #0 stands
+    // for; the comment, if any, goes into the header.
     VcdRecorder(std::ostream& sink, board::Time start, std::string_view comment = {},
-                const board::PcPins& pins = {}, const board::Ppi8255* ppi = nullptr);
+                const board::PcPins& pins = {}, const board::Ppi8255* ppi = nullptr,
+                const std::array<std::uint8_t, 3>& inputs = {0xFF, 0xFF, 0xFF});
     ~VcdRecorder();
     VcdRecorder(const VcdRecorder&) = delete;
     VcdRecorder& operator=(const VcdRecorder&) = delete;
@@ -70,7 +66,6 @@ public:
     void flush() { sink_.flush(); }
 
 private:
-    bool reading() const;
     // What the PC read during a read cycle tells the levels of the selected port's input bits.
     void learnInputs(std::uint8_t nibbles);
     VcdLevels current() const;
@@ -79,39 +74,12 @@ private:
     std::ostream& sink_;
     board::Time start_;
     std::int64_t lastUs_ = 0;                // time of the last change written
-    std::unique_ptr<board::Board> decoder_;  // bus decoder and 8255 as the board has them
-    board::PcPins pc_;                       // the PC's pins as last driven
+    board::BusDecoder decoder_;              // as the board has it; holds the PC's pins as last driven
+    board::Ppi8255 ppi_;                     // the board's 8255, fed through the decoder
     std::uint8_t boardControl_;              // the board's pull on the control lines (1 = released)
     std::uint8_t status_;                    // status pin levels
     std::array<std::uint8_t, 3> inputs_;     // PPI input levels last read, per port
     VcdLevels shown_;                        // levels as the file has them now
-};
-
-// A PortIo wrapper (like TracePort) that records the printer port at 0x378 or 0x278, whichever
-// the program uses first; accesses to the other one go through unrecorded.
-class VcdPort : public PortIo {
-public:
-    using Clock = std::function<std::int64_t()>;  // nanoseconds, monotonic
-
-    VcdPort(PortIo& inner, std::ostream& sink, Clock clock, std::string_view comment = {});
-    ~VcdPort() override;
-
-    void out(std::uint16_t port, std::uint8_t value) override;
-    std::uint8_t in(std::uint16_t port) override;
-    void sleep(std::uint32_t ms) override;
-
-    const VcdLevels& levels() const { return recorder_.levels(); }
-
-private:
-    class Probe;
-    bool recorded(std::uint16_t port);
-
-    PortIo& inner_;
-    Clock clock_;
-    VcdRecorder recorder_;
-    std::unique_ptr<Probe> probe_;
-    std::unique_ptr<board::PrinterPort> printer_;  // the PC's latches, translated to pins
-    std::optional<std::uint16_t> base_;
 };
 
 // True for a trace file name that asks for a waveform (".vcd", any case).

@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "addresses.h"
 #include "boardprotocol.h"
 #include "boardsocket.h"
-#include "bus.h"
-#include "cable.h"
 #include "platform.h"
+#include "printerport.h"
 
 namespace boardlink {
 
@@ -294,7 +294,7 @@ private:
 struct VirtualPort::Printer {
     Printer(const Settings& settings, std::uint16_t base) : link(settings, base), port(&link) {}
     BoardConnection link;
-    board::PrinterPort port;
+    PrinterPort port;
 };
 
 VirtualPort::VirtualPort(Settings settings) : settings_(std::move(settings)) {
@@ -347,9 +347,9 @@ std::uint8_t VirtualPort::in(std::uint16_t port) {
     Printer* p = printerAt(port & ~0x3u);
     const unsigned offset = port & 0x3;
     // Not a printer port's register: an empty bus.
-    if (!p || offset > board::kControlRegister) return 0xFF;
+    if (!p || offset > kControlOffset) return 0xFF;
     // The data register reads back the PC's own latch: no need to ask the board.
-    if (offset == board::kDataRegister) return p->port.pins().data;
+    if (offset == kDataOffset) return p->port.pins().data;
     return p->port.read(offset, board::Time(MonotonicNs()));
 }
 

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     boardlink::ParseOutcome parsed;
     std::unique_ptr<boardlink::OpenedBackend> backend;
     if (auto code = boardlink::PrepareRun(argc, argv, syntax, parsed, backend, check)) return *code;
+    boardlink::SetPortIo(&backend->port());
 
     boardlink::PortAddress =
         PortName(parsed) == QLatin1String("lpt2") ? boardlink::Lpt2Address : boardlink::Lpt1Address;

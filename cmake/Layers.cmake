@@ -29,25 +29,25 @@ set(VANTIX_LAYERS_WITHOUT_QT chips model wire trace)
 set(VANTIX_LAYERS_DRAWING display frame program view app)
 
 # The targets of each layer, by name; a * matches any part of a name.
-# Today vantix_board holds the chips and the model in one target, and boardlink holds the whole PC
-# side below the programs (platform, wire, trace, ports, bus and frame) in one.
+# Today vantix_board holds the chips and the model in one target, and boardlink holds the PC side
+# below the programs (ports, bus and frame) in one, beside its platform, wire, trace and display parts.
+set(VANTIX_LAYER_TARGETS_platform boardlink_platform)
+set(VANTIX_LAYER_TARGETS_display boardlink_display)
 set(VANTIX_LAYER_TARGETS_chips vantix_board)
-set(VANTIX_LAYER_TARGETS_wire vantix_control_commands)
+set(VANTIX_LAYER_TARGETS_wire vantix_control_commands boardlink_wire)
+set(VANTIX_LAYER_TARGETS_trace boardlink_trace)
 set(VANTIX_LAYER_TARGETS_frame boardlink)
 set(VANTIX_LAYER_TARGETS_program demo_* *-demo)
 set(VANTIX_LAYER_TARGETS_tool bustool vantix-bus vantix-boardctl)
 set(VANTIX_LAYER_TARGETS_host vantix_board_server)
-set(VANTIX_LAYER_TARGETS_view vantix_board_view vantix-board-preview)
+set(VANTIX_LAYER_TARGETS_view vantix_board_view)
 set(VANTIX_LAYER_TARGETS_app vantix_board_app vantix_board_window vantix-board)
 
 # Links against the rules that stay until boardlink is split into one target per layer, as
 # "<from> <to>": <from> may link <to>, and what lies behind <to> is not walked from there.
 set(VANTIX_LAYER_EXCEPTIONS
-  "vantix_board_server boardlink"  # wire protocol, platform and VCD recorder
-  "vantix_board_app boardlink"     # signal handling, in the frame
   "bustool boardlink"              # the bus
   "vantix-boardctl boardlink"      # wire protocol and platform
-  "vantix-board-preview demo_lcd"  # the preview scripts the board with lcd-demo's code
 )
 
 # The layer of a target, or "" when the table names none.

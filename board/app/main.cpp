@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "app.h"
+#include "addresses.h"
 #include "boardsocket.h"
 #include "boardwindow.h"
-#include "bus.h"
 #include "displaycheck.h"
 #include "platform.h"
 #include "servedboards.h"
+#include "termination.h"
 
 #ifndef VANTIX_VERSION
 #define VANTIX_VERSION "0.0.0"

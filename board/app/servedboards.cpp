@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "addresses.h"
 #include "boardsocket.h"
-#include "bus.h"
 
 namespace board::app {
 

@@ -16,7 +16,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "bus.h"
+#include "addresses.h"
 #include "controlcommands.h"
 #include "supply.h"
 #include "vcdtrace.h"
@@ -402,8 +402,9 @@ std::string HostedBoard::startRecording(const std::string& path, Time t) {
     save.flush();
     if (saveSink.error())
         return "cannot write '" + echo(saveName, 256) + "': " + std::strerror(saveSink.error());
+    // The PPI's input bits start at the levels the module drives now, not at what a program last read.
     r->recorder = std::make_unique<boardlink::VcdRecorder>(r->stream, t, "recorded by vantix-board", pins,
-                                                           &board.ppi());
+                                                           &board.ppi(), board.snapshot(t).ports);
     r->stream.flush();
     if (r->sink->error()) return r->failure();
     recording = std::move(r);

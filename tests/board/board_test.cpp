@@ -8,6 +8,7 @@
 
 #include "boardfixture.h"
 #include "modulekind.h"
+#include "printerport.h"
 #include "wiring.h"
 
 namespace {
@@ -23,12 +24,12 @@ using namespace std::chrono_literals;
 class Board : public boardtest::BoardTest {};
 
 TEST_F(Board, CablePinsAndRegisters) {
-    board::PrinterPort nothing;
-    EXPECT_EQ(nothing.read(board::kStatusRegister, {}), 0x7F);
-    nothing.write(board::kControlRegister, 0x25, {});
-    EXPECT_EQ(nothing.read(board::kControlRegister, {}), 0x25);
-    nothing.write(board::kDataRegister, 0xA5, {});
-    EXPECT_EQ(nothing.read(board::kDataRegister, {}), 0xA5);
+    boardlink::PrinterPort nothing;
+    EXPECT_EQ(nothing.read(boardlink::kStatusOffset, {}), 0x7F);
+    nothing.write(boardlink::kControlOffset, 0x25, {});
+    EXPECT_EQ(nothing.read(boardlink::kControlOffset, {}), 0x25);
+    nothing.write(boardlink::kDataOffset, 0xA5, {});
+    EXPECT_EQ(nothing.read(boardlink::kDataOffset, {}), 0xA5);
     EXPECT_EQ(nothing.pins().control, 0x05 ^ 0x0B);
     // With the board idle the status pins float high and the control lines carry the PC's drive.
     EXPECT_EQ(port.in(0x379), 0x7F);

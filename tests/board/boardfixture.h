@@ -30,7 +30,7 @@ protected:
     board::Snapshot snap() const { return board.snapshot(port.now()); }
 
     board::Board board;
-    board::InProcessPort port;
+    boardlink::InProcessPort port;
 };
 
 }  // namespace boardtest

@@ -70,7 +70,7 @@ protected:
     board::Snapshot snap() const { return board.snapshot(port.now()); }
 
     board::Board board;
-    board::InProcessPort port{Time{}};
+    boardlink::InProcessPort port{Time{}};
 };
 
 // The k-th write of a module's busiest traffic.

@@ -34,7 +34,7 @@ std::string RunWords(const QStringList& words, int* code = nullptr) {
 
 TEST(BusTool, ProbeFindsTheBoardAndNothingOnAnEmptyPort) {
     board::Board vantix;
-    board::InProcessPort port;
+    boardlink::InProcessPort port;
     port.attach(boardlink::Lpt1Address, &vantix);
     Bus bus(port);
     int code = -1;
@@ -53,7 +53,7 @@ TEST(BusTool, ProbeFindsTheBoardAndNothingOnAnEmptyPort) {
 
 TEST(BusTool, CommandsReachThePpi) {
     board::Board vantix;
-    board::InProcessPort port;
+    boardlink::InProcessPort port;
     port.attach(boardlink::Lpt1Address, &vantix);
     Bus bus(port);
     // Port A is an output latch; port C upper half an input with nothing driving it (reads 1).

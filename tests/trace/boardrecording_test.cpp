@@ -161,6 +161,13 @@ TEST_F(BoardRecording, AWriteErrorStopsTheRecordingWithAWarning) {
 // A recording begins with the levels as they are: the program's last pins (strobes up) and the
 // PPI's outputs. Starting from all pins low made both strobes look active, and the first access
 // drew a write into port A that never happened.
+// One byte of eight wires (prefix0..prefix7) at time 0.
+int ByteAt0(const tracetest::VcdFile& file, const std::string& prefix) {
+    int byte = 0;
+    for (int b = 0; b < 8; ++b) byte |= file.at(prefix + std::to_string(b), 0) << b;
+    return byte;
+}
+
 TEST_F(BoardRecording, StartsWithThePinsAndPortsAsTheyAre) {
     const std::string path = dir.filePath(QStringLiteral("board.vcd")).toStdString();
     boardlink::WriteControl(boardlink::ModeAllOutputs);
@@ -175,11 +182,7 @@ TEST_F(BoardRecording, StartsWithThePinsAndPortsAsTheyAre) {
 
     const tracetest::VcdFile file = read(path);
     ASSERT_EQ(file.error, "");
-    auto byteAt0 = [&](const std::string& prefix) {
-        int byte = 0;
-        for (int b = 0; b < 8; ++b) byte |= file.at(prefix + std::to_string(b), 0) << b;
-        return byte;
-    };
+    auto byteAt0 = [&](const std::string& prefix) { return ByteAt0(file, prefix); };
     EXPECT_EQ(byteAt0("d"), pins.data);
     const char* control[] = {"nstrobe", "nautofd", "ninit", "nselectin"};
     for (int b = 0; b < 4; ++b) EXPECT_EQ(file.at(control[b], 0), (pins.control >> b) & 1) << control[b];
@@ -192,6 +195,32 @@ TEST_F(BoardRecording, StartsWithThePinsAndPortsAsTheyAre) {
         EXPECT_EQ(file.of("pa" + std::to_string(b)).size(), 1u) << "pa" << b << " changed";
     for (const auto& [time, level] : file.of("d3")) EXPECT_EQ(level, 1) << "a write strobe at " << time;
     EXPECT_EQ(value, 0x52);
+}
+
+// The PPI's input bits start at the levels the module drives, before any program reads them.
+TEST_F(BoardRecording, StartsWithTheInputLevelsTheModuleDrives) {
+    const std::string path = dir.filePath(QStringLiteral("inputs.vcd")).toStdString();
+    ASSERT_EQ(command("module dipsw"), "ok\n");
+    ASSERT_EQ(command("dip 1 on"), "ok\n");
+    ASSERT_EQ(command("dip 3 on"), "ok\n");
+    boardlink::WriteControl(0x88);  // port C upper half an input, the rest outputs
+    boardlink::WritePort(0x52, boardlink::PortA);
+    ASSERT_EQ(command("record " + path), "ok\n");
+    const board::Snapshot board = hosted.board.snapshot(port.now());
+    std::uint8_t value = 0;
+    boardlink::ReadPort(boardlink::PortC, value);
+    ASSERT_EQ(command("record stop"), "ok\n");
+
+    const tracetest::VcdFile file = read(path);
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(ByteAt0(file, "pa"), board.ports[0]);
+    EXPECT_EQ(ByteAt0(file, "pb"), board.ports[1]);
+    EXPECT_EQ(ByteAt0(file, "pc"), board.ports[2]);
+    EXPECT_EQ(ByteAt0(file, "pc") & 0xF0, 0x50) << "switches 1 and 3 on PC4 and PC6";
+    EXPECT_EQ(value & 0xF0, 0x50);
+    // The read shows what the file held from the start.
+    for (int b = 4; b < 8; ++b)
+        EXPECT_EQ(file.of("pc" + std::to_string(b)).size(), 1u) << "pc" << b << " changed";
 }
 
 }  // namespace

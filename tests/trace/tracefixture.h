@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "../board/boardfixture.h"
+#include "vcdport.h"
 #include "vcdreader.h"
-#include "vcdtrace.h"
 
 namespace tracetest {
 

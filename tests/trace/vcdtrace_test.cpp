@@ -7,6 +7,7 @@
 #include "bus.h"
 #include "nullport.h"
 #include "tracefixture.h"
+#include "vcdport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 // Watches the board while a scan runs: the dots that looked lit, sampled every 10 ms.
 class WatchedPort : public boardlink::PortIo {
 public:
-    WatchedPort(board::InProcessPort& inner, board::Board& b) : inner_(inner), board_(b) {}
+    WatchedPort(boardlink::InProcessPort& inner, board::Board& b) : inner_(inner), board_(b) {}
     void out(std::uint16_t port, std::uint8_t value) override { inner_.out(port, value), look(); }
     std::uint8_t in(std::uint16_t port) override { return inner_.in(port); }
     void sleep(std::uint32_t ms) override { inner_.sleep(ms), look(); }
@@ -25,7 +25,7 @@ private:
         for (int r = 0; r < 7; ++r)
             for (int c = 0; c < 16; ++c) seenLit[r][c] = seenLit[r][c] || dots[r][c].lit;
     }
-    board::InProcessPort& inner_;
+    boardlink::InProcessPort& inner_;
     board::Board& board_;
     board::Time next_{};
 };

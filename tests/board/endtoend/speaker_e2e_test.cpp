@@ -20,7 +20,7 @@ TEST_F(SpeakerDemo, PitchIsTwoHundredFiftyOverDelay) {
 }
 
 TEST_F(SpeakerDemo, ExactlyTwoHundredFiftyOverDelayWhenAccessesCostNothing) {
-    board::InProcessPort free(board::Time{0});
+    boardlink::InProcessPort free(board::Time{0});
     free.attach(boardlink::Lpt1Address, &board);
     boardlink::SetPortIo(&free);
     plug(board::ModuleKind::Speaker);

@@ -28,6 +28,17 @@ TEST_F(OnoffDemo, StartSendsTheDirectionStopTheStopCode) {
     EXPECT_EQ(traffic(), (Trace{"write A 0x01", "write A 0x02", "write A 0x00", "write A 0x00"}));
 }
 
+// The frame's Start and Stop run a timer; a motor window's drive the motor, however they are called.
+TEST_F(OnoffDemo, StartAndStopThroughTheFrameDriveTheMotorNotTheTimer) {
+    click("RadioButtonLeft");
+    boardlink::DemoForm& frame = *form;
+    frame.ButtonStartClick();
+    EXPECT_FALSE(form->Timer1()->isActive());
+    frame.ButtonStopClick();
+    EXPECT_FALSE(form->Timer1()->isActive());
+    EXPECT_EQ(traffic(), (Trace{"write A 0x01", "write A 0x00"}));
+}
+
 TEST_F(OnoffDemo, DirectionsAreOneRadioGroupApartFromThePortPanel) {
     auto checked = [this] {
         QString s;

@@ -8,17 +8,19 @@
 
 #include "cable.h"
 #include "portio.h"
+#include "printerport.h"
 
-namespace board {
+namespace boardlink {
 
-class InProcessPort : public boardlink::PortIo {
+class InProcessPort : public PortIo {
 public:
-    static constexpr Time kAccessTime = 1us;  // about one ISA bus access
+    using Time = board::Time;
+    static constexpr Time kAccessTime = std::chrono::microseconds(1);  // about one ISA bus access
 
     explicit InProcessPort(Time accessTime = kAccessTime) : accessTime_(accessTime) {}
 
     // Puts a board (or nothing) on the printer port at base 0x378 or 0x278.
-    void attach(std::uint16_t base, CableEnd* board);
+    void attach(std::uint16_t base, board::CableEnd* board);
 
     void out(std::uint16_t port, std::uint8_t value) override;
     std::uint8_t in(std::uint16_t port) override;
@@ -38,4 +40,4 @@ private:
     std::array<PrinterPort, 2> lpt_;  // LPT1 (0x378) and LPT2 (0x278)
 };
 
-}  // namespace board
+}  // namespace boardlink

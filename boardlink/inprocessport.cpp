@@ -1,16 +1,16 @@
 #include "inprocessport.h"
 
-#include "bus.h"
+#include "addresses.h"
 
-namespace board {
+namespace boardlink {
 
 PrinterPort* InProcessPort::portAt(std::uint16_t base) {
-    if (base == boardlink::Lpt1Address) return &lpt_[0];
-    if (base == boardlink::Lpt2Address) return &lpt_[1];
+    if (base == Lpt1Address) return &lpt_[0];
+    if (base == Lpt2Address) return &lpt_[1];
     return nullptr;
 }
 
-void InProcessPort::attach(std::uint16_t base, CableEnd* board) {
+void InProcessPort::attach(std::uint16_t base, board::CableEnd* board) {
     if (PrinterPort* p = portAt(base)) p->attach(board);
 }
 
@@ -25,4 +25,4 @@ std::uint8_t InProcessPort::in(std::uint16_t port) {
     return p ? p->read(port & 0x3, now_) : 0xFF;
 }
 
-}  // namespace board
+}  // namespace boardlink
