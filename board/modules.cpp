@@ -16,9 +16,9 @@ namespace {
 using P = Ppi8255::Port;
 
 constexpr Time kMotorTimeConstant = 200ms;
-constexpr Time kIdleAfter = 1s;               // rates and pitches read 0 after this long without an edge
-constexpr Time kRateWindow = 1s;              // the stepper's rate is the average over this
-constexpr Time kPitchWindow = 500ms;          // the speaker's pitch is the median period over this
+constexpr Time kIdleAfter = 1s;       // rates and pitches read 0 after this long without an edge
+constexpr Time kRateWindow = 1s;      // the stepper's rate is the average over this
+constexpr Time kPitchWindow = 500ms;  // the speaker's pitch is the median period over this
 
 std::string Hex(const char* format, unsigned value) {
     char text[96];

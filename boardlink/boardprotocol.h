@@ -6,7 +6,8 @@
 //                      0x03 sense   i64 time
 //   board -> program   0x81 welcome u8 version                      (answers hello)
 //                      0x83 pins    u8 control pins, u8 status pins  (answers sense)
-//                      0x8f refused u8 reason (1 = busy)            (instead of welcome; then the board closes)
+//                      0x8f refused u8 reason (1 = busy)            (instead of welcome; then the board
+//                      closes)
 //
 // Integers are little-endian. Hello comes first and once; a drive needs no answer, so writes are
 // pipelined and only a sense makes a round trip. Anything else is malformed and ends the connection.

@@ -19,9 +19,15 @@ constexpr std::uint8_t kControlReleased = 0x04;
 
 PortIo* g_port = nullptr;
 
-std::uint16_t Data() { return PortAddress; }
-std::uint16_t Status() { return static_cast<std::uint16_t>(PortAddress + 1); }
-std::uint16_t Control() { return static_cast<std::uint16_t>(PortAddress + 2); }
+std::uint16_t Data() {
+    return PortAddress;
+}
+std::uint16_t Status() {
+    return static_cast<std::uint16_t>(PortAddress + 1);
+}
+std::uint16_t Control() {
+    return static_cast<std::uint16_t>(PortAddress + 2);
+}
 
 void WriteCycle(unsigned value) {
     PortIo& port = CurrentPortIo();
@@ -37,7 +43,9 @@ void WriteCycle(unsigned value) {
 
 }  // namespace
 
-void SetPortIo(PortIo* port) { g_port = port; }
+void SetPortIo(PortIo* port) {
+    g_port = port;
+}
 
 PortIo& CurrentPortIo() {
     static NullPort unattached;

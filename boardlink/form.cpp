@@ -60,7 +60,9 @@ QString ApplicationTitle() {
     return DefaultApplicationTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
-void SetApplicationTitle(const QString& title) { g_applicationTitle = title; }
+void SetApplicationTitle(const QString& title) {
+    g_applicationTitle = title;
+}
 
 MaskEdit::MaskEdit(int positions, QWidget* parent) : QLineEdit(parent) {
     setInputMask(QString(positions, QLatin1Char('0')) + QStringLiteral("; "));
@@ -84,9 +86,8 @@ void MaskEdit::checkChanged() {
 }
 
 DemoForm::DemoForm(const FrameSettings& settings, QWidget* parent)
-    : QWidget(parent,
-              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                  Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       settings_(settings) {
     setObjectName(settings.formName);
     setWindowTitle(settings.caption);
@@ -128,12 +129,17 @@ void DemoForm::FormCreate() {
     InitializeModule();
 }
 
-void DemoForm::RadioButtonLpt1Click() { PortAddress = Lpt1Address; }
+void DemoForm::RadioButtonLpt1Click() {
+    PortAddress = Lpt1Address;
+}
 
-void DemoForm::RadioButtonLpt2Click() { PortAddress = Lpt2Address; }
+void DemoForm::RadioButtonLpt2Click() {
+    PortAddress = Lpt2Address;
+}
 
 void DemoForm::MaskEditDelayChange() {
-    if (auto value = ConvertOrComplain(delayField_->shownText())) DelayTime = static_cast<std::uint8_t>(*value);
+    if (auto value = ConvertOrComplain(delayField_->shownText()))
+        DelayTime = static_cast<std::uint8_t>(*value);
 }
 
 void DemoForm::ButtonStartClick() {
@@ -141,7 +147,9 @@ void DemoForm::ButtonStartClick() {
     if (!timer1_.isActive()) timer1_.start();
 }
 
-void DemoForm::ButtonStopClick() { timer1_.stop(); }
+void DemoForm::ButtonStopClick() {
+    timer1_.stop();
+}
 
 std::optional<std::int32_t> DemoForm::ConvertOrComplain(const QString& text) {
     if (auto value = ParseDecimal(text.toStdString())) return value;
@@ -156,7 +164,8 @@ void DemoForm::centreOnScreen() {
     if (!s) return;
     const QRect desktop = s->availableGeometry();
     const QSize outer = size() + QSize(2 * kBorder, 2 * kBorder + kCaptionBar);
-    move(desktop.x() + (desktop.width() - outer.width()) / 2, desktop.y() + (desktop.height() - outer.height()) / 2);
+    move(desktop.x() + (desktop.width() - outer.width()) / 2,
+         desktop.y() + (desktop.height() - outer.height()) / 2);
 }
 
 void DemoForm::place(QWidget* w, const QString& name, Rect r, int tabOrder) {
@@ -186,7 +195,8 @@ QRadioButton* DemoForm::addRadioButton(const QString& name, const QString& capti
     return w;
 }
 
-QLineEdit* DemoForm::addEdit(const QString& name, const QString& text, Rect r, int tabOrder, QWidget* parent) {
+QLineEdit* DemoForm::addEdit(const QString& name, const QString& text, Rect r, int tabOrder,
+                             QWidget* parent) {
     auto* w = new QLineEdit(text, parent ? parent : this);
     place(w, name, r, tabOrder);
     return w;
@@ -216,8 +226,10 @@ QGroupBox* DemoForm::addGroupBox(const QString& name, const QString& caption, Re
 }
 
 void DemoForm::addTimerButtons(Rect start, int startTabOrder, Rect stop, int stopTabOrder, QWidget* parent) {
-    QPushButton* b1 = addButton(QStringLiteral("ButtonStart"), QStringLiteral("Start"), start, startTabOrder, parent);
-    QPushButton* b2 = addButton(QStringLiteral("ButtonStop"), QStringLiteral("Stop"), stop, stopTabOrder, parent);
+    QPushButton* b1 =
+        addButton(QStringLiteral("ButtonStart"), QStringLiteral("Start"), start, startTabOrder, parent);
+    QPushButton* b2 =
+        addButton(QStringLiteral("ButtonStop"), QStringLiteral("Stop"), stop, stopTabOrder, parent);
     connect(b1, &QPushButton::clicked, this, &DemoForm::ButtonStartClick);
     connect(b2, &QPushButton::clicked, this, &DemoForm::ButtonStopClick);
 }

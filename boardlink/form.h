@@ -125,14 +125,16 @@ protected:
                            QWidget* parent = nullptr);
     QRadioButton* addRadioButton(const QString& name, const QString& caption, Rect r, int tabOrder,
                                  QWidget* parent = nullptr);
-    QLineEdit* addEdit(const QString& name, const QString& text, Rect r, int tabOrder, QWidget* parent = nullptr);
+    QLineEdit* addEdit(const QString& name, const QString& text, Rect r, int tabOrder,
+                       QWidget* parent = nullptr);
     MaskEdit* addMaskEdit(const QString& name, int positions, const QString& text, Rect r, int tabOrder,
                           QWidget* parent = nullptr);
     QLabel* addLabel(const QString& name, const QString& caption, Rect r, QWidget* parent = nullptr);
     QGroupBox* addGroupBox(const QString& name, const QString& caption, Rect r, int tabOrder,
                            QWidget* parent = nullptr);
     // Adds ButtonStart and ButtonStop wired to the timer convention.
-    void addTimerButtons(Rect start, int startTabOrder, Rect stop, int stopTabOrder, QWidget* parent = nullptr);
+    void addTimerButtons(Rect start, int startTabOrder, Rect stop, int stopTabOrder,
+                         QWidget* parent = nullptr);
 
 private:
     void place(QWidget* w, const QString& name, Rect r, int tabOrder);

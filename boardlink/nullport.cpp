@@ -34,10 +34,13 @@ std::uint8_t NullPort::in(std::uint16_t port) {
             return kFloatingStatus;
         case kControlOffset:
             return regs->control;
-        default: return kEmptyBus;
+        default:
+            return kEmptyBus;
     }
 }
 
-void NullPort::sleep(std::uint32_t ms) { PlatformSleep(ms); }
+void NullPort::sleep(std::uint32_t ms) {
+    PlatformSleep(ms);
+}
 
 }  // namespace boardlink

@@ -48,11 +48,17 @@ void SleepMostOfTheWay(std::int64_t deadline, std::uint32_t ms) {
 
 }  // namespace
 
-void SetExactTiming(bool on) { g_exactTiming.store(on, std::memory_order_relaxed); }
+void SetExactTiming(bool on) {
+    g_exactTiming.store(on, std::memory_order_relaxed);
+}
 
-bool ExactTiming() { return g_exactTiming.load(std::memory_order_relaxed); }
+bool ExactTiming() {
+    return g_exactTiming.load(std::memory_order_relaxed);
+}
 
-void TightenTimerSlack() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
+void TightenTimerSlack() {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
 
 void PlatformSleep(std::uint32_t ms) {
     if (ms == 0) {

@@ -16,6 +16,8 @@ std::string FormatIn(std::uint16_t port, std::uint8_t value) {
     return line;
 }
 
-std::string FormatSleep(std::uint32_t ms) { return "sleep " + std::to_string(ms); }
+std::string FormatSleep(std::uint32_t ms) {
+    return "sleep " + std::to_string(ms);
+}
 
 }  // namespace boardlink

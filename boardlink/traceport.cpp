@@ -12,7 +12,9 @@ void TracePort::line(const std::string& access) {
     sink_ << (clock_() - startNs_) / 1000 << ' ' << access << '\n';
 }
 
-void TracePort::note(const std::string& text) { sink_ << "# " << text << '\n'; }
+void TracePort::note(const std::string& text) {
+    sink_ << "# " << text << '\n';
+}
 
 void TracePort::out(std::uint16_t port, std::uint8_t value) {
     line(FormatOut(port, value));

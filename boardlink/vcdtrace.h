@@ -73,13 +73,13 @@ private:
 
     std::ostream& sink_;
     board::Time start_;
-    std::int64_t lastUs_ = 0;                // time of the last change written
-    board::BusDecoder decoder_;              // as the board has it; holds the PC's pins as last driven
-    board::Ppi8255 ppi_;                     // the board's 8255, fed through the decoder
-    std::uint8_t boardControl_;              // the board's pull on the control lines (1 = released)
-    std::uint8_t status_;                    // status pin levels
-    std::array<std::uint8_t, 3> inputs_;     // PPI input levels last read, per port
-    VcdLevels shown_;                        // levels as the file has them now
+    std::int64_t lastUs_ = 0;             // time of the last change written
+    board::BusDecoder decoder_;           // as the board has it; holds the PC's pins as last driven
+    board::Ppi8255 ppi_;                  // the board's 8255, fed through the decoder
+    std::uint8_t boardControl_;           // the board's pull on the control lines (1 = released)
+    std::uint8_t status_;                 // status pin levels
+    std::array<std::uint8_t, 3> inputs_;  // PPI input levels last read, per port
+    VcdLevels shown_;                     // levels as the file has them now
 };
 
 // True for a trace file name that asks for a waveform (".vcd", any case).

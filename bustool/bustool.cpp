@@ -26,7 +26,9 @@ std::optional<std::uint8_t> ParseByte(const QString& word) {
     return static_cast<std::uint8_t>(value);
 }
 
-char RegisterName(unsigned reg) { return static_cast<char>('A' + reg); }
+char RegisterName(unsigned reg) {
+    return static_cast<char>('A' + reg);
+}
 
 std::string Hex(unsigned value, int digits) {
     char text[8];

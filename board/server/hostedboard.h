@@ -24,8 +24,8 @@ struct HostedBoard {
     explicit HostedBoard(Time started) : board(started) {}
 
     Board board;
-    bool automatic = true;  // the module follows the program that connects
-    std::string program;    // the last program that connected
+    bool automatic = true;      // the module follows the program that connects
+    std::string program;        // the last program that connected
     int programsConnected = 0;  // program connections open now
     // Pin changes and reads received from all programs since the board process started.
     std::uint64_t drives = 0;

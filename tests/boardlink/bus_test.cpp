@@ -62,8 +62,9 @@ TEST_F(Bus, ModeWordsGoToTheControlRegister) {
     } cases[] = {{0x80, "out 0x37a 0x0b"}, {0x88, "out 0x37a 0x03"}, {0x89, "out 0x37a 0x02"}};
     for (const auto& c : cases) {
         boardlink::WriteControl(c.mode);
-        EXPECT_EQ(port.take(), (Trace{"out 0x378 0x0f", "out 0x378 0x8f", c.control, "in 0x378 0x8f",
-                                      "out 0x378 0x87", "sleep 10", "in 0x378 0x87", "out 0x378 0x8f", "sleep 10"}))
+        EXPECT_EQ(port.take(),
+                  (Trace{"out 0x378 0x0f", "out 0x378 0x8f", c.control, "in 0x378 0x8f", "out 0x378 0x87",
+                         "sleep 10", "in 0x378 0x87", "out 0x378 0x8f", "sleep 10"}))
             << "mode word " << int(c.mode);
         EXPECT_EQ(boardlink::SelectLatch, 0x0F);
     }

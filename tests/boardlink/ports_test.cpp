@@ -49,8 +49,8 @@ TEST(TracePort, OneLinePerAccessWithMicroseconds) {
     trace.out(0x27A, 0x04);
     EXPECT_EQ(sink.str(), "0 out 0x378 0x0d\n1 in 0x379 0xa7\n2002 sleep 10\n12002 out 0x27a 0x04\n");
     // Every access also reached the wrapped backend.
-    EXPECT_EQ(inner.lines, (std::vector<std::string>{"out 0x378 0x0d", "in 0x379 0xa7", "sleep 10",
-                                                     "out 0x27a 0x04"}));
+    EXPECT_EQ(inner.lines,
+              (std::vector<std::string>{"out 0x378 0x0d", "in 0x379 0xa7", "sleep 10", "out 0x27a 0x04"}));
 }
 
 }  // namespace

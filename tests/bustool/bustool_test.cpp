@@ -59,7 +59,8 @@ TEST(BusTool, CommandsReachThePpi) {
     // Port A is an output latch; port C upper half an input with nothing driving it (reads 1).
     EXPECT_EQ(RunWords({"mode", "0x88", "write", "A", "0x5a", "read", "A", "write", "c", "0", "read", "C"}),
               "mode 0x88\nwrite A 0x5a\nread A 0x5a\nwrite C 0x00\nread C 0xf0\n");
-    EXPECT_EQ(RunWords({"mode", "128", "read", "A"}), "mode 0x80\nread A 0x00\n");  // a mode word clears the latches
+    EXPECT_EQ(RunWords({"mode", "128", "read", "A"}),
+              "mode 0x80\nread A 0x00\n");  // a mode word clears the latches
 }
 
 TEST(BusTool, BadWords) {

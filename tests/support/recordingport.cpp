@@ -3,7 +3,9 @@
 namespace testsupport {
 
 namespace {
-int Slot(std::uint16_t port) { return (port & ~0x3u) == boardlink::Lpt2Address ? 1 : 0; }
+int Slot(std::uint16_t port) {
+    return (port & ~0x3u) == boardlink::Lpt2Address ? 1 : 0;
+}
 }  // namespace
 
 void RecordingPort::out(std::uint16_t port, std::uint8_t value) {
@@ -15,9 +17,15 @@ void RecordingPort::out(std::uint16_t port, std::uint8_t value) {
 std::uint8_t RecordingPort::in(std::uint16_t port) {
     std::uint8_t value = 0xFF;
     switch (port & 0x3) {
-        case 0: value = data_[Slot(port)]; break;
-        case 1: value = status; break;
-        case 2: value = control_[Slot(port)]; break;
+        case 0:
+            value = data_[Slot(port)];
+            break;
+        case 1:
+            value = status;
+            break;
+        case 2:
+            value = control_[Slot(port)];
+            break;
     }
     if ((port & 0x3) != 0 && onRead) {
         if (auto scripted = onRead(port)) value = *scripted;
@@ -45,6 +53,8 @@ BusFixture::BusFixture() {
     boardlink::BuildLevelTable();
 }
 
-BusFixture::~BusFixture() { boardlink::SetPortIo(nullptr); }
+BusFixture::~BusFixture() {
+    boardlink::SetPortIo(nullptr);
+}
 
 }  // namespace testsupport

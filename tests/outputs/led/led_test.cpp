@@ -27,8 +27,9 @@ TEST_F(LedDemo, LedZeroAndThreeWriteNine) {
     click("CheckBoxLed3");
     EXPECT_TRUE(port.lines.empty()) << "ticking alone writes nothing";
     click("Button1");
-    EXPECT_EQ(port.take(), (Trace{"out 0x378 0x0c", "out 0x378 0x0c", "out 0x37a 0x02", "in 0x378 0x0c",
-                                  "out 0x378 0x04", "sleep 10", "in 0x378 0x04", "out 0x378 0x0c", "sleep 10"}));
+    EXPECT_EQ(port.take(),
+              (Trace{"out 0x378 0x0c", "out 0x378 0x0c", "out 0x37a 0x02", "in 0x378 0x0c", "out 0x378 0x04",
+                     "sleep 10", "in 0x378 0x04", "out 0x378 0x0c", "sleep 10"}));
 }
 
 TEST_F(LedDemo, BoxSetsToBytes) {
@@ -45,7 +46,8 @@ TEST_F(LedDemo, BoxSetsToBytes) {
     auto boxes = form->findChildren<QCheckBox*>();
     for (const auto& c : cases) {
         for (QCheckBox* box : boxes) box->setChecked(false);
-        for (int k : c.leds) form->findChild<QCheckBox*>(QStringLiteral("CheckBoxLed%1").arg(k))->setChecked(true);
+        for (int k : c.leds)
+            form->findChild<QCheckBox*>(QStringLiteral("CheckBoxLed%1").arg(k))->setChecked(true);
         click("Button1");
         const Trace trace = port.take();
         ASSERT_EQ(trace.size(), 9u);
