@@ -112,12 +112,12 @@ std::string onFractions(const std::array<Lamp, N>& lamps) {
     return out;
 }
 
-// LCD codes as text: printable ASCII as it is, everything else as \xNN.
-std::string lcdText(const std::string& codes) {
+// Bytes as text: printable ASCII as it is, everything else (and the bytes in also) as \xNN.
+std::string escaped(std::string_view bytes, std::string_view also = {}) {
     std::string out;
-    for (char c : codes) {
+    for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && c != '\\' && c != '"') {
+        if (u >= 0x20 && u < 0x7F && also.find(c) == std::string_view::npos) {
             out += c;
         } else {
             char esc[8];
@@ -126,6 +126,11 @@ std::string lcdText(const std::string& codes) {
         }
     }
     return out;
+}
+
+// LCD codes as text, quoted: the quote and the backslash escaped too.
+std::string lcdText(const std::string& codes) {
+    return escaped(codes, "\\\"");
 }
 
 std::string describeState(const HostedBoard& hosted, Time now) {
@@ -201,18 +206,7 @@ std::string error(std::string why) {
 // Outside bytes as an answer repeats them: printable ASCII as it is, everything else as \xNN, so
 // that nothing a client sent can act on the terminal that shows the answer.
 std::string echo(std::string_view bytes, std::size_t most = 64) {
-    std::string out;
-    for (char c : bytes.substr(0, most)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F) {
-            out += c;
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02x", u);
-            out += esc;
-        }
-    }
-    return out;
+    return escaped(bytes.substr(0, most));
 }
 
 std::string usage(const ControlCommand& c) {

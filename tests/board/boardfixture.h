@@ -12,7 +12,8 @@ namespace boardtest {
 
 class BoardTest : public ::testing::Test {
 protected:
-    BoardTest() {
+    // accessTime: how far each access moves the clock (0: every access at one stamp).
+    explicit BoardTest(board::Time accessTime = boardlink::InProcessPort::kAccessTime) : port(accessTime) {
         port.attach(boardlink::Lpt1Address, &board);
         boardlink::SetPortIo(&port);
         boardlink::PortAddress = boardlink::Lpt1Address;

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "board.h"
+#include "boardfixture.h"
 #include "bus.h"
 #include "inprocessport.h"
 
@@ -50,16 +51,9 @@ using namespace std::chrono_literals;
 constexpr Time kYear = std::chrono::hours(24 * 365);
 
 // A board whose port gives every access the same stamp: time moves only when a test moves it.
-class Stamps : public ::testing::Test {
+class Stamps : public boardtest::BoardTest {
 protected:
-    Stamps() {
-        port.attach(boardlink::Lpt1Address, &board);
-        boardlink::SetPortIo(&port);
-        boardlink::PortAddress = boardlink::Lpt1Address;
-        boardlink::DelayTime = 0;
-        boardlink::BuildLevelTable();
-    }
-    ~Stamps() override { boardlink::SetPortIo(nullptr); }
+    Stamps() : BoardTest(Time{}) {}
 
     void start(ModuleKind kind) {
         port.advance(1s);
@@ -67,10 +61,6 @@ protected:
         WriteControl(0x80);
     }
     void at(Time t) { port.jumpTo(t); }
-    board::Snapshot snap() const { return board.snapshot(port.now()); }
-
-    board::Board board;
-    boardlink::InProcessPort port{Time{}};
 };
 
 // The k-th write of a module's busiest traffic.
