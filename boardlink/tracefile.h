@@ -4,8 +4,9 @@
 // stderr names the file and the cause, and the rest of the trace is dropped.
 
 #include <ostream>
-#include <streambuf>
 #include <string>
+
+#include "filebuffer.h"
 
 namespace boardlink {
 
@@ -19,28 +20,18 @@ public:
     // Creates the file, or empties it; empty on success, else why not. program names the teller of
     // a later write error.
     std::string open(const std::string& path, const std::string& program);
-    bool isOpen() const { return buffer_.fd >= 0; }
+    bool isOpen() const { return buffer_.isOpen(); }
     // Where the tracers write.
     std::ostream& stream() { return stream_; }
     // Whether a write has failed (and the trace is being dropped since).
-    bool failed() const { return buffer_.failed; }
+    bool failed() const { return buffer_.error() != 0; }
     // Writes out what is buffered and closes the file.
     void close();
 
 private:
-    struct Buffer : std::streambuf {
-        int fd = -1;
-        bool failed = false;
-        std::string path;
-        std::string program;
-        char bytes[8192];
-
-        Buffer() { setp(bytes, bytes + sizeof bytes); }
-        int_type overflow(int_type c) override;
-        int sync() override;
-        void writeOut();
-    };
-    Buffer buffer_;
+    std::string path_;
+    std::string program_;
+    FileBuffer buffer_;
     std::ostream stream_;
 };
 

@@ -13,11 +13,11 @@
 #include <cstring>
 #include <ostream>
 #include <sstream>
-#include <streambuf>
 #include <vector>
 
 #include "addresses.h"
 #include "controlcommands.h"
+#include "filebuffer.h"
 #include "supply.h"
 #include "vcdtrace.h"
 #include "wiring.h"
@@ -248,49 +248,6 @@ int openRegular(const std::string& path, std::string& why) {
     return fd;
 }
 
-// An open file as a stream's buffer; the first write error is kept and ends the writing.
-class FileSink : public std::streambuf {
-public:
-    explicit FileSink(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
-    ~FileSink() override {
-        drain();
-        ::close(fd_);
-    }
-    FileSink(const FileSink&) = delete;
-    FileSink& operator=(const FileSink&) = delete;
-
-    // errno of the first failed write, 0 while every write went through.
-    int error() const { return error_; }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (!drain()) return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-    int sync() override { return drain() ? 0 : -1; }
-
-private:
-    bool drain() {
-        const char* next = pbase();
-        while (!error_ && next < pptr()) {
-            const ssize_t n = ::write(fd_, next, static_cast<std::size_t>(pptr() - next));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) error_ = n < 0 ? errno : EIO;
-            if (n > 0) next += n;
-        }
-        setp(buffer_.data(), buffer_.data() + buffer_.size());
-        return !error_;
-    }
-
-    int fd_;
-    int error_ = 0;
-    std::array<char, 65536> buffer_;
-};
-
 }  // namespace
 
 // The programs stamp their accesses with the monotonic clock, which is the steady clock here.
@@ -320,7 +277,7 @@ void HostedBoard::reset(Time t) {
 
 struct HostedBoard::Recording {
     std::string path;
-    std::unique_ptr<FileSink> sink;
+    std::unique_ptr<boardlink::FileBuffer> sink;
     std::ostream stream{nullptr};
     std::unique_ptr<boardlink::VcdRecorder> recorder;  // flushes into the stream as it goes
 
@@ -380,12 +337,14 @@ std::string HostedBoard::startRecording(const std::string& path, Time t) {
     if (fd < 0) return why;
     auto r = std::make_unique<Recording>();
     r->path = path;
-    r->sink = std::make_unique<FileSink>(fd);
+    r->sink = std::make_unique<boardlink::FileBuffer>();
+    r->sink->attach(fd);
     r->stream.rdbuf(r->sink.get());
     const std::string saveName = boardlink::GtkwaveSaveName(path);
     const int saveFd = openRegular(saveName, why);
     if (saveFd < 0) return why;
-    FileSink saveSink(saveFd);
+    boardlink::FileBuffer saveSink;
+    saveSink.attach(saveFd);
     // The running recording ends only once the new one can start, so that a refused name changes
     // nothing, and before the files are emptied: they may be its own.
     if (const std::string old = stopRecording(t); !old.empty()) Report(*this, t, old);
