@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "board.h"
-#include "bus.h"
-#include "inprocessport.h"
+#include "board/model/board.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/ports/inprocessport.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "board.h"
-#include "bus.h"
-#include "directport.h"
-#include "inprocessport.h"
-#include "nullport.h"
+#include "board/model/board.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/ports/directport.h"
+#include "boardlink/ports/inprocessport.h"
+#include "boardlink/ports/nullport.h"
 
 namespace {
 

@@ -32,14 +32,14 @@
 #include <thread>
 #include <vector>
 
-#include "bus.h"
-#include "dotled.h"
-#include "form.h"
-#include "nullport.h"
-#include "platform.h"
-#include "speaker.h"
-#include "stepping.h"
-#include "virtualport.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/frame/form.h"
+#include "boardlink/platform/platform.h"
+#include "boardlink/ports/nullport.h"
+#include "boardlink/ports/virtualport.h"
+#include "displays/dotled/dotled.h"
+#include "motion/speaker/speaker.h"
+#include "motion/stepping/stepping.h"
 
 extern char** environ;
 

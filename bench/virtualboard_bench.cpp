@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "boardserver.h"
-#include "bus.h"
-#include "virtualport.h"
+#include "board/host/boardserver.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/ports/virtualport.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ public:
     BenchBoard() {
         std::string pattern = (std::filesystem::temp_directory_path() / "vantix-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data())) dir_ = pattern;
-        server_ = std::make_unique<board::server::BoardServer>(boardlink::Lpt1Address, dir_);
+        server_ = std::make_unique<board::host::BoardServer>(boardlink::Lpt1Address, dir_);
         error_ = server_->start();
         port_ = std::make_unique<boardlink::VirtualPort>(
             boardlink::VirtualPort::Settings{dir_, "dipsw-demo", 1000ms, 500ms});
@@ -44,7 +44,7 @@ public:
 private:
     std::string dir_;
     std::string error_;
-    std::unique_ptr<board::server::BoardServer> server_;
+    std::unique_ptr<board::host::BoardServer> server_;
     std::unique_ptr<boardlink::VirtualPort> port_;
 };
 

@@ -20,11 +20,11 @@
 #include <string>
 #include <string_view>
 
-#include "boardsocket.h"
-#include "bus.h"
-#include "controlcommands.h"
-#include "modulekind.h"
-#include "platform.h"
+#include "board/model/modulekind.h"
+#include "boardlink/platform/platform.h"
+#include "boardlink/wire/addresses.h"
+#include "boardlink/wire/boardsocket.h"
+#include "boardlink/wire/controlcommands.h"
 
 #ifndef VANTIX_VERSION
 #define VANTIX_VERSION "0.0.0"
@@ -39,10 +39,10 @@ constexpr char kBusy[] = "error board busy";  // the board's line to a connectio
 // The commands as the board knows them, for --help.
 std::string CommandList() {
     std::size_t width = 0;
-    for (const auto& c : board::server::kControlCommands)
+    for (const auto& c : boardlink::kControlCommands)
         width = std::max(width, c.name.size() + 1 + c.arguments.size());
     std::string out = "\nCommands:\n";
-    for (const auto& c : board::server::kControlCommands) {
+    for (const auto& c : boardlink::kControlCommands) {
         std::string usage(c.name);
         if (!c.arguments.empty()) usage += ' ' + std::string(c.arguments);
         out += "  " + usage + std::string(width + 2 - usage.size(), ' ') + std::string(c.meaning) + '\n';

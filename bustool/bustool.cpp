@@ -1,9 +1,9 @@
-#include "bustool.h"
+#include "bustool/bustool.h"
 
 #include <cstdio>
 #include <string>
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace bustool {
 

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "backends.h"
-#include "boardsocket.h"
-#include "bus.h"
-#include "bustool.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/ports/backends.h"
+#include "boardlink/wire/boardsocket.h"
+#include "bustool/bustool.h"
 
 namespace {
 

@@ -4,8 +4,7 @@
 function(add_demo program module)
   cmake_parse_arguments(DEMO "" "" "SOURCES" ${ARGN})
   add_library(demo_${module} STATIC ${DEMO_SOURCES})
-  target_link_libraries(demo_${module} PUBLIC boardlink)
-  target_include_directories(demo_${module} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(demo_${module} PUBLIC boardlink_frame)
   add_executable(${program} main.cpp)
   target_link_libraries(${program} PRIVATE demo_${module})
   # Every program is also tested as a process (tests/CMakeLists.txt).

@@ -1,54 +1,74 @@
 # The layers of the tree and which way they may depend. The PC side runs platform -> ports (the
 # port seam and its backends) -> bus -> frame -> programs, with wire (the board's protocols) and trace
 # (waveforms, decoded with the chips) beneath the ports; the board side runs chips -> model -> host
-# (the board process's serving side) and view -> app (vantix-board). VANTIX_MAY_USE_<layer> below
+# (the board process's serving side) and view -> app (vantix-board), with the table of modules
+# (their kinds and names) beneath the model, where vantix-boardctl reads it too. VANTIX_MAY_USE_<layer> below
 # says it exactly. vantix_check_layers() walks the links of every target of the tree at configure
 # time and stops configure when a target reaches a layer it may not use, or Qt where its layer has
 # none. After a target is split, renamed or added, only the tables of targets and exceptions change.
 # tests/, bench/ and fuzz/ are not layered.
 
 # The rules: the layers each layer may use besides its own.
-set(VANTIX_LAYERS platform display wire chips model trace ports bus frame program tool host view app)
+set(VANTIX_LAYERS display platform wire chips modules model trace ports bus frame program tool host view app)
 set(VANTIX_MAY_USE_platform "")
 set(VANTIX_MAY_USE_display "")
 set(VANTIX_MAY_USE_wire "")
 set(VANTIX_MAY_USE_chips "")
-set(VANTIX_MAY_USE_model chips)
+set(VANTIX_MAY_USE_modules "")
+set(VANTIX_MAY_USE_model chips modules)
 set(VANTIX_MAY_USE_trace chips)
 set(VANTIX_MAY_USE_ports platform wire trace chips)
 set(VANTIX_MAY_USE_bus ports platform wire trace chips)
 set(VANTIX_MAY_USE_frame bus ports platform display wire trace chips)
 set(VANTIX_MAY_USE_program frame bus ports platform display wire trace chips)
-set(VANTIX_MAY_USE_tool bus ports platform wire trace chips)
-set(VANTIX_MAY_USE_host model chips trace wire platform)
-set(VANTIX_MAY_USE_view model chips)
-set(VANTIX_MAY_USE_app host view model chips trace wire platform display)
+set(VANTIX_MAY_USE_tool bus ports platform wire trace chips modules)
+set(VANTIX_MAY_USE_host model modules chips trace wire platform)
+set(VANTIX_MAY_USE_view model modules chips)
+set(VANTIX_MAY_USE_app host view model modules chips trace wire platform display)
 # Plain C++, no Qt at all: the chips and model run in tests and fuzzers as they are.
-set(VANTIX_LAYERS_WITHOUT_QT chips model wire trace)
+set(VANTIX_LAYERS_WITHOUT_QT chips modules model wire trace)
 # Only these may reach Qt's widgets and GUI.
 set(VANTIX_LAYERS_DRAWING display frame program view app)
 
 # The targets of each layer, by name; a * matches any part of a name.
-# Today vantix_board holds the chips and the model in one target, and boardlink holds the PC side
-# below the programs (ports, bus and frame) in one, beside its platform, wire, trace and display parts.
 set(VANTIX_LAYER_TARGETS_platform boardlink_platform)
 set(VANTIX_LAYER_TARGETS_display boardlink_display)
-set(VANTIX_LAYER_TARGETS_chips vantix_board)
-set(VANTIX_LAYER_TARGETS_wire vantix_control_commands boardlink_wire)
+set(VANTIX_LAYER_TARGETS_wire boardlink_wire)
+set(VANTIX_LAYER_TARGETS_chips vantix_chips)
+set(VANTIX_LAYER_TARGETS_modules vantix_modulekind)
+set(VANTIX_LAYER_TARGETS_model vantix_board)
 set(VANTIX_LAYER_TARGETS_trace boardlink_trace)
-set(VANTIX_LAYER_TARGETS_frame boardlink)
+set(VANTIX_LAYER_TARGETS_ports boardlink_ports)
+set(VANTIX_LAYER_TARGETS_bus boardlink_bus)
+set(VANTIX_LAYER_TARGETS_frame boardlink_frame)
 set(VANTIX_LAYER_TARGETS_program demo_* *-demo)
 set(VANTIX_LAYER_TARGETS_tool bustool vantix-bus vantix-boardctl)
-set(VANTIX_LAYER_TARGETS_host vantix_board_server)
+set(VANTIX_LAYER_TARGETS_host vantix_board_host)
 set(VANTIX_LAYER_TARGETS_view vantix_board_view)
 set(VANTIX_LAYER_TARGETS_app vantix_board_app vantix_board_window vantix-board)
 
-# Links against the rules that stay until boardlink is split into one target per layer, as
-# "<from> <to>": <from> may link <to>, and what lies behind <to> is not walked from there.
-set(VANTIX_LAYER_EXCEPTIONS
-  "bustool boardlink"              # the bus
-  "vantix-boardctl boardlink"      # wire protocol and platform
-)
+# The files of each layer, as paths from the top of the tree; a * matches any part of a path, and
+# a file belongs to the first layer, in the order of VANTIX_LAYERS, whose pattern it matches. The
+# includes of every file are checked against the rules by cmake/LayerIncludes.cmake (a test).
+set(VANTIX_LAYER_FILES_display boardlink/platform/displaycheck.*)
+set(VANTIX_LAYER_FILES_platform boardlink/platform/*)
+set(VANTIX_LAYER_FILES_wire boardlink/wire/*)
+set(VANTIX_LAYER_FILES_chips board/chips/*)
+set(VANTIX_LAYER_FILES_modules board/model/modulekind.*)
+set(VANTIX_LAYER_FILES_model board/model/*)
+set(VANTIX_LAYER_FILES_trace boardlink/trace/*)
+set(VANTIX_LAYER_FILES_ports boardlink/ports/*)
+set(VANTIX_LAYER_FILES_bus boardlink/bus/*)
+set(VANTIX_LAYER_FILES_frame boardlink/frame/*)
+set(VANTIX_LAYER_FILES_program outputs/* displays/* inputs/* motion/*)
+set(VANTIX_LAYER_FILES_tool bustool/* boardctl/*)
+set(VANTIX_LAYER_FILES_host board/host/*)
+set(VANTIX_LAYER_FILES_view board/view/*)
+set(VANTIX_LAYER_FILES_app board/app/*)
+
+# Links against the rules that are allowed all the same, as "<from> <to>": <from> may link <to>,
+# and what lies behind <to> is not walked from there. None today.
+set(VANTIX_LAYER_EXCEPTIONS "")
 
 # The layer of a target, or "" when the table names none.
 function(_vantix_layer_of target out)

@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "hostedboard.h"
+#include "board/host/controlprotocol.h"
+#include "board/host/hostedboard.h"
 
 using namespace std::chrono_literals;
 
@@ -38,8 +39,8 @@ bool printable(const std::string& answer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    board::server::HostedBoard hosted;
-    board::server::HostedBoard shadow;  // never sees a command answered with an error
+    board::host::HostedBoard hosted;
+    board::host::HostedBoard shadow;  // never sees a command answered with an error
     board::Time now = 1ms;
     std::size_t start = 0;
     for (int lines = 0; start <= input.size() && lines < 64; ++lines) {
@@ -50,19 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A recording writes the file the command names: only a full path does, so keep paths out.
         if (line.find('/') != std::string_view::npos) continue;
 
-        const std::string answer = board::server::RunControlCommand(line, hosted, now);
+        const std::string answer = board::host::RunControlCommand(line, hosted, now);
         bool error = false;
         if (!answered(answer, error) || !printable(answer)) std::abort();
-        if (!error && board::server::RunControlCommand(line, shadow, now) != answer) std::abort();
+        if (!error && board::host::RunControlCommand(line, shadow, now) != answer) std::abort();
         now += 1ms;
     }
-    if (board::server::RunControlCommand("state", hosted, now) !=
-        board::server::RunControlCommand("state", shadow, now))
+    if (board::host::RunControlCommand("state", hosted, now) !=
+        board::host::RunControlCommand("state", shadow, now))
         std::abort();
 
     if (input.find('/') == std::string_view::npos && input.find('\n') != std::string_view::npos) {
-        board::server::HostedBoard whole;
-        const std::string answer = board::server::RunControlCommand(input, whole, now);
+        board::host::HostedBoard whole;
+        const std::string answer = board::host::RunControlCommand(input, whole, now);
         bool error = false;
         if (!answered(answer, error) || !printable(answer)) std::abort();
     }

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "boardprotocol.h"
-#include "hostedboard.h"
+#include "board/host/controlprotocol.h"
+#include "board/host/hostedboard.h"
+#include "boardlink/wire/boardprotocol.h"
 
 namespace wire = boardlink::wire;
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = size - 1;
 
     wire::ProgramStreamDecoder decoder;
-    board::server::HostedBoard hosted;
+    board::host::HostedBoard hosted;
     board::Time last{0};  // the latest stamp the program sent
     std::string decoded;
     std::size_t fed = 0;
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What decoded is exactly the start of the stream.
     if (decoded.size() > n || decoded.compare(0, std::string::npos, bytes, decoded.size()) != 0) std::abort();
     // Whatever the stamps were, the board still answers for its state.
-    const std::string state = board::server::RunControlCommand("state", hosted, last);
+    const std::string state = board::host::RunControlCommand("state", hosted, last);
     if (state.size() < 3 || state.compare(state.size() - 3, 3, "ok\n") != 0) std::abort();
     return 0;
 }

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "vcdreader.h"
-#include "vcdtrace.h"
+#include "boardlink/trace/vcdtrace.h"
+#include "tests/boardlink/trace/vcdreader.h"
 
 namespace {
 

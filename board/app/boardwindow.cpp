@@ -1,4 +1,4 @@
-#include "boardwindow.h"
+#include "board/app/boardwindow.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -7,10 +7,10 @@
 #include <QWindow>
 #include <chrono>
 
-#include "boardsocket.h"
-#include "boardview.h"
-#include "placement.h"
-#include "platform.h"
+#include "board/app/placement.h"
+#include "board/view/boardview.h"
+#include "boardlink/platform/platform.h"
+#include "boardlink/wire/boardsocket.h"
 
 namespace board::app {
 
@@ -36,12 +36,11 @@ QString BoardTitle(std::uint16_t base, const std::string& lastProgram, int progr
     return port + QStringLiteral(" - no program connected (last: %1)").arg(program);
 }
 
-BoardWindow::BoardWindow(const std::vector<server::BoardServer*>& servers, QWidget* parent)
-    : QWidget(parent) {
+BoardWindow::BoardWindow(const std::vector<host::BoardServer*>& servers, QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("VANTIX-5 board"));
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(2, 2, 2, 2);
-    for (server::BoardServer* s : servers) addPane(s);
+    for (host::BoardServer* s : servers) addPane(s);
     connect(&refreshTimer_, &QTimer::timeout, this, &BoardWindow::refresh);
     refreshTimer_.start(kRefreshInterval);
     rememberTimer_.setSingleShot(true);
@@ -49,14 +48,14 @@ BoardWindow::BoardWindow(const std::vector<server::BoardServer*>& servers, QWidg
     refresh();
 }
 
-void BoardWindow::addPane(server::BoardServer* server) {
+void BoardWindow::addPane(host::BoardServer* server) {
     Pane pane{server, new view::BoardView(this)};
     layout_->addWidget(pane.view);
     wire(pane);
     panes_.push_back(pane);
 }
 
-void BoardWindow::addBoard(server::BoardServer* server) {
+void BoardWindow::addBoard(host::BoardServer* server) {
     const QRect before = frameGeometry();
     addPane(server);
     refresh();
@@ -68,32 +67,32 @@ void BoardWindow::addBoard(server::BoardServer* server) {
 }
 
 void BoardWindow::wire(const Pane& pane) {
-    server::BoardServer* s = pane.server;
+    host::BoardServer* s = pane.server;
     view::BoardView* v = pane.view;
     connect(v, &view::BoardView::dipSwitchToggled, this, [s](int index, bool on) {
-        s->withBoard([&](server::HostedBoard& h) { h.board.setDipSwitch(index, on); });
+        s->withBoard([&](host::HostedBoard& h) { h.board.setDipSwitch(index, on); });
     });
     connect(v, &view::BoardView::dcInputToggled, this, [s](int index, bool on) {
-        s->withBoard([&](server::HostedBoard& h) { h.board.setDcInput(index, on); });
+        s->withBoard([&](host::HostedBoard& h) { h.board.setDcInput(index, on); });
     });
     connect(v, &view::BoardView::keyChanged, this, [s](char key, bool down) {
-        s->withBoard([&](server::HostedBoard& h) { h.board.setKey(key, down); });
+        s->withBoard([&](host::HostedBoard& h) { h.board.setKey(key, down); });
     });
     connect(v, &view::BoardView::knobChanged, this, [s](int channel, double volts) {
-        s->withBoard([&](server::HostedBoard& h) { h.board.setKnob(channel, volts); });
+        s->withBoard([&](host::HostedBoard& h) { h.board.setKnob(channel, volts); });
     });
     connect(v, &view::BoardView::moduleChosen, this, [s](std::optional<ModuleKind> kind) {
-        s->withBoard([&](server::HostedBoard& h) { h.chooseModule(kind, now()); });
+        s->withBoard([&](host::HostedBoard& h) { h.chooseModule(kind, now()); });
     });
     connect(v, &view::BoardView::clearWarnings, this,
-            [s] { s->withBoard([](server::HostedBoard& h) { h.board.clearWarnings(); }); });
+            [s] { s->withBoard([](host::HostedBoard& h) { h.board.clearWarnings(); }); });
 }
 
 void BoardWindow::refresh() {
     for (const Pane& pane : panes_) {
         QString title;
         bool automatic = true;
-        const Snapshot snapshot = pane.server->withBoard([&](server::HostedBoard& h) {
+        const Snapshot snapshot = pane.server->withBoard([&](host::HostedBoard& h) {
             title = BoardTitle(pane.server->base(), h.program, h.programsConnected);
             automatic = h.automatic;
             return h.board.snapshot(now());

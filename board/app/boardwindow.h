@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "boardserver.h"
+#include "board/host/boardserver.h"
 
 class QHBoxLayout;
 class QSettings;
@@ -26,12 +26,12 @@ QString BoardTitle(std::uint16_t base, const std::string& lastProgram, int progr
 class BoardWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit BoardWindow(const std::vector<server::BoardServer*>& servers, QWidget* parent = nullptr);
+    explicit BoardWindow(const std::vector<host::BoardServer*>& servers, QWidget* parent = nullptr);
 
     // Paints every board as it is now.
     void refresh();
     // A pane for a board opened while the window runs; the window widens within the screen.
-    void addBoard(server::BoardServer* server);
+    void addBoard(host::BoardServer* server);
     int boardCount() const { return static_cast<int>(panes_.size()); }
 
     // Takes the place the user last gave the window (from memory, if any) or the one beside the
@@ -45,10 +45,10 @@ protected:
 
 private:
     struct Pane {
-        server::BoardServer* server;
+        host::BoardServer* server;
         view::BoardView* view;
     };
-    void addPane(server::BoardServer* server);
+    void addPane(host::BoardServer* server);
     void wire(const Pane& pane);
     QRect availableArea() const;
     void setFrame(const QRect& outer);

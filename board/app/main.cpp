@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "addresses.h"
-#include "boardsocket.h"
-#include "boardwindow.h"
-#include "displaycheck.h"
-#include "platform.h"
-#include "servedboards.h"
-#include "termination.h"
+#include "board/app/boardwindow.h"
+#include "board/app/servedboards.h"
+#include "boardlink/platform/displaycheck.h"
+#include "boardlink/platform/platform.h"
+#include "boardlink/platform/termination.h"
+#include "boardlink/wire/addresses.h"
+#include "boardlink/wire/boardsocket.h"
 
 #ifndef VANTIX_VERSION
 #define VANTIX_VERSION "0.0.0"
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         window->placeBesideProgram(memory.get());
         // A board opened on request comes from a serving thread: its pane is added on this one.
         board::app::BoardWindow* shown = window.get();
-        boards.setOnOpened([shown](board::server::BoardServer& server) {
+        boards.setOnOpened([shown](board::host::BoardServer& server) {
             QMetaObject::invokeMethod(
                 shown, [shown, &server] { shown->addBoard(&server); }, Qt::QueuedConnection);
         });

@@ -1,4 +1,4 @@
-#include "placement.h"
+#include "board/app/placement.h"
 
 #include <algorithm>
 

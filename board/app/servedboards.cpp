@@ -1,12 +1,12 @@
-#include "servedboards.h"
+#include "board/app/servedboards.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "addresses.h"
-#include "boardsocket.h"
+#include "boardlink/wire/addresses.h"
+#include "boardlink/wire/boardsocket.h"
 
 namespace board::app {
 
@@ -22,16 +22,16 @@ ServedBoards::~ServedBoards() {
 }
 
 std::string ServedBoards::open(std::uint16_t base) {
-    server::BoardServer* opened = nullptr;
-    std::function<void(server::BoardServer&)> tell;
+    host::BoardServer* opened = nullptr;
+    std::function<void(host::BoardServer&)> tell;
     {
         std::lock_guard lock(mutex_);
         if (stopped_) return "the board is closing";
         for (const auto& s : servers_)
             if (s->base() == base) return boardlink::PortLabel(base) + " is already open on this board";
-        auto server = std::make_unique<server::BoardServer>(base, directory_);
+        auto server = std::make_unique<host::BoardServer>(base, directory_);
         // Set before it serves: a control script may ask at once.
-        server->withBoard([this](server::HostedBoard& h) {
+        server->withBoard([this](host::HostedBoard& h) {
             h.openBoard = [this](std::uint16_t other) { return open(other); };
         });
         if (std::string error = server->start(); !error.empty()) return error;
@@ -43,20 +43,20 @@ std::string ServedBoards::open(std::uint16_t base) {
     return {};
 }
 
-void ServedBoards::setOnOpened(std::function<void(server::BoardServer&)> onOpened) {
+void ServedBoards::setOnOpened(std::function<void(host::BoardServer&)> onOpened) {
     std::lock_guard lock(mutex_);
     onOpened_ = std::move(onOpened);
 }
 
-std::vector<server::BoardServer*> ServedBoards::boards() const {
+std::vector<host::BoardServer*> ServedBoards::boards() const {
     std::lock_guard lock(mutex_);
-    std::vector<server::BoardServer*> out;
+    std::vector<host::BoardServer*> out;
     for (const auto& s : servers_) out.push_back(s.get());
     return out;
 }
 
 void ServedBoards::stopAll() {
-    std::vector<std::unique_ptr<server::BoardServer>> stopping;
+    std::vector<std::unique_ptr<host::BoardServer>> stopping;
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "boardserver.h"
+#include "board/host/boardserver.h"
 
 namespace board::app {
 
@@ -26,9 +26,9 @@ public:
     // thread under that board's lock.
     std::string open(std::uint16_t base);
     // Told, on the opening thread, of each board opened from now on; it must not block.
-    void setOnOpened(std::function<void(server::BoardServer&)> onOpened);
+    void setOnOpened(std::function<void(host::BoardServer&)> onOpened);
     // The boards served now, in the order they were opened.
-    std::vector<server::BoardServer*> boards() const;
+    std::vector<host::BoardServer*> boards() const;
     // Stops every board; no board opens after this.
     void stopAll();
 
@@ -36,8 +36,8 @@ private:
     std::string directory_;
     mutable std::mutex mutex_;
     bool stopped_ = false;
-    std::vector<std::unique_ptr<server::BoardServer>> servers_;
-    std::function<void(server::BoardServer&)> onOpened_;
+    std::vector<std::unique_ptr<host::BoardServer>> servers_;
+    std::function<void(host::BoardServer&)> onOpened_;
 };
 
 // Asks the board process serving LPT1 in the directory to serve LPT2 as well. Nothing when no

@@ -1,4 +1,4 @@
-#include "boardview.h"
+#include "board/view/boardview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,10 +11,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "inputwidgets.h"
-#include "modulewidgets.h"
-#include "tone.h"
-#include "wiring.h"
+#include "board/model/wiring.h"
+#include "board/view/inputwidgets.h"
+#include "board/view/modulewidgets.h"
+#include "board/view/tone.h"
 
 namespace board::view {
 

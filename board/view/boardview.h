@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "modulekind.h"
-#include "snapshot.h"
+#include "board/model/modulekind.h"
+#include "board/model/snapshot.h"
 
 namespace board::view {
 

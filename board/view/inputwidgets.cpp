@@ -1,4 +1,4 @@
-#include "inputwidgets.h"
+#include "board/view/inputwidgets.h"
 
 #include <QDial>
 #include <QGridLayout>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "supply.h"
-#include "wiring.h"
+#include "board/chips/supply.h"
+#include "board/model/wiring.h"
 
 namespace board::view {
 

@@ -1,4 +1,4 @@
-#include "lcdfont.h"
+#include "board/view/lcdfont.h"
 
 namespace board::view {
 

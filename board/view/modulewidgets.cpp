@@ -1,4 +1,4 @@
-#include "modulewidgets.h"
+#include "board/view/modulewidgets.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "lcdfont.h"
-#include "supply.h"
+#include "board/chips/supply.h"
+#include "board/view/lcdfont.h"
 
 namespace board::view {
 

@@ -9,9 +9,9 @@
 #include <array>
 #include <cstdint>
 
-#include "boardtime.h"
-#include "ppi8255.h"
-#include "snapshot.h"
+#include "board/chips/boardtime.h"
+#include "board/chips/ppi8255.h"
+#include "board/model/snapshot.h"
 
 namespace board::view {
 

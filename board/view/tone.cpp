@@ -1,4 +1,4 @@
-#include "tone.h"
+#include "board/view/tone.h"
 
 #ifdef VANTIX_HAVE_MULTIMEDIA
 #include <QAudioDevice>

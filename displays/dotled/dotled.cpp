@@ -1,7 +1,7 @@
-#include "dotled.h"
+#include "displays/dotled/dotled.h"
 
-#include "bus.h"
-#include "portimage.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/bus/portimage.h"
 
 namespace displays::dotled {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 namespace displays::dotled {
 

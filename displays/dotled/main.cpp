@@ -1,5 +1,5 @@
-#include "app.h"
-#include "dotled.h"
+#include "boardlink/frame/app.h"
+#include "displays/dotled/dotled.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

@@ -1,10 +1,10 @@
-#include "lcd.h"
+#include "displays/lcd/lcd.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace displays::lcd {
 

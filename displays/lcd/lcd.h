@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 class QLineEdit;
 

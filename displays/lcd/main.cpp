@@ -1,5 +1,5 @@
-#include "app.h"
-#include "lcd.h"
+#include "boardlink/frame/app.h"
+#include "displays/lcd/lcd.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

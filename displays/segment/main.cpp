@@ -1,5 +1,5 @@
-#include "app.h"
-#include "segment.h"
+#include "boardlink/frame/app.h"
+#include "displays/segment/segment.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(argc, argv,

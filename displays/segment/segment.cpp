@@ -1,9 +1,9 @@
-#include "segment.h"
+#include "displays/segment/segment.h"
 
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace displays::segment {
 

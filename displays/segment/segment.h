@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 namespace displays::segment {
 

@@ -1,11 +1,11 @@
-#include "adc0832.h"
+#include "inputs/adc0832/adc0832.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "bus.h"
-#include "inputread.h"
-#include "portimage.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/bus/inputread.h"
+#include "boardlink/bus/portimage.h"
 
 namespace inputs::adc0832 {
 

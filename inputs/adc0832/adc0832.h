@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 class QLineEdit;
 

@@ -1,5 +1,5 @@
-#include "adc0832.h"
-#include "app.h"
+#include "boardlink/frame/app.h"
+#include "inputs/adc0832/adc0832.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

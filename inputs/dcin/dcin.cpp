@@ -1,10 +1,10 @@
-#include "dcin.h"
+#include "inputs/dcin/dcin.h"
 
 #include <QPushButton>
 
-#include "bus.h"
-#include "inputboxes.h"
-#include "inputread.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/bus/inputread.h"
+#include "boardlink/frame/inputboxes.h"
 
 namespace inputs::dcin {
 

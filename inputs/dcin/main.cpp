@@ -1,5 +1,5 @@
-#include "app.h"
-#include "dcin.h"
+#include "boardlink/frame/app.h"
+#include "inputs/dcin/dcin.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(argc, argv, {QStringLiteral("VANTIX-5 DC-IN"), [] {

@@ -1,10 +1,10 @@
-#include "dipsw.h"
+#include "inputs/dipsw/dipsw.h"
 
 #include <QGroupBox>
 
-#include "bus.h"
-#include "inputboxes.h"
-#include "inputread.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/bus/inputread.h"
+#include "boardlink/frame/inputboxes.h"
 
 namespace inputs::dipsw {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 namespace inputs::dipsw {
 

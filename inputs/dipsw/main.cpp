@@ -1,5 +1,5 @@
-#include "app.h"
-#include "dipsw.h"
+#include "boardlink/frame/app.h"
+#include "inputs/dipsw/dipsw.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

@@ -1,5 +1,5 @@
-#include "app.h"
-#include "scankey.h"
+#include "boardlink/frame/app.h"
+#include "inputs/scankey/scankey.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

@@ -1,10 +1,10 @@
-#include "scankey.h"
+#include "inputs/scankey/scankey.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "bus.h"
-#include "inputread.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/bus/inputread.h"
 
 namespace inputs::scankey {
 

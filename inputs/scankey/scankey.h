@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 class QLineEdit;
 

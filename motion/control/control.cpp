@@ -1,6 +1,6 @@
-#include "control.h"
+#include "motion/control/control.h"
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace motion::control {
 

@@ -2,7 +2,7 @@
 // motorctl-demo: "Start" sends the direction to port A and the speed for the board's DAC to
 // port B; "Stop" stops the motor on port A and leaves the speed.
 
-#include "motorform.h"
+#include "boardlink/frame/motorform.h"
 
 namespace motion::control {
 

@@ -1,5 +1,5 @@
-#include "app.h"
-#include "control.h"
+#include "boardlink/frame/app.h"
+#include "motion/control/control.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

@@ -1,5 +1,5 @@
-#include "app.h"
-#include "onoff.h"
+#include "boardlink/frame/app.h"
+#include "motion/onoff/onoff.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

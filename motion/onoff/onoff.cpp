@@ -1,6 +1,6 @@
-#include "onoff.h"
+#include "motion/onoff/onoff.h"
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace motion::onoff {
 

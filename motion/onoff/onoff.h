@@ -1,7 +1,7 @@
 #pragma once
 // onoff-demo: "Start" runs the DC motor left or right at full speed, "Stop" stops it.
 
-#include "motorform.h"
+#include "boardlink/frame/motorform.h"
 
 namespace motion::onoff {
 

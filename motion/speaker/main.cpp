@@ -1,5 +1,5 @@
-#include "app.h"
-#include "speaker.h"
+#include "boardlink/frame/app.h"
+#include "motion/speaker/speaker.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

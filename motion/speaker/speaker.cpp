@@ -1,6 +1,6 @@
-#include "speaker.h"
+#include "motion/speaker/speaker.h"
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace motion::speaker {
 

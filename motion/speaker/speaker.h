@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 namespace motion::speaker {
 

@@ -1,5 +1,5 @@
-#include "app.h"
-#include "stepping.h"
+#include "boardlink/frame/app.h"
+#include "motion/stepping/stepping.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

@@ -1,9 +1,9 @@
-#include "stepping.h"
+#include "motion/stepping/stepping.h"
 
 #include <QGroupBox>
 #include <QRadioButton>
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace motion::stepping {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 class QRadioButton;
 

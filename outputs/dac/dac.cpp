@@ -1,8 +1,8 @@
-#include "dac.h"
+#include "outputs/dac/dac.h"
 
 #include <QPushButton>
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace outputs::dac {
 

@@ -1,7 +1,7 @@
 #pragma once
 // dac-demo: a number typed into the Data field, its low 8 bits to port A on "OK".
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 namespace outputs::dac {
 

@@ -1,5 +1,5 @@
-#include "app.h"
-#include "dac.h"
+#include "boardlink/frame/app.h"
+#include "outputs/dac/dac.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

@@ -1,9 +1,9 @@
-#include "led.h"
+#include "outputs/led/led.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace outputs::led {
 

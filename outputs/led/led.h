@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 class QCheckBox;
 

@@ -1,5 +1,5 @@
-#include "app.h"
-#include "led.h"
+#include "boardlink/frame/app.h"
+#include "outputs/led/led.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

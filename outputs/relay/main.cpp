@@ -1,5 +1,5 @@
-#include "app.h"
-#include "relay.h"
+#include "boardlink/frame/app.h"
+#include "outputs/relay/relay.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

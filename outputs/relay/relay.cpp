@@ -1,9 +1,9 @@
-#include "relay.h"
+#include "outputs/relay/relay.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace outputs::relay {
 

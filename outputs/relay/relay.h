@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "form.h"
+#include "boardlink/frame/form.h"
 
 class QCheckBox;
 

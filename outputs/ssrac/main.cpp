@@ -1,5 +1,5 @@
-#include "app.h"
-#include "ssrac.h"
+#include "boardlink/frame/app.h"
+#include "outputs/ssrac/ssrac.h"
 
 int main(int argc, char** argv) {
     return boardlink::RunDemo(

@@ -1,9 +1,9 @@
-#include "ssrac.h"
+#include "outputs/ssrac/ssrac.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "bus.h"
+#include "boardlink/bus/bus.h"
 
 namespace outputs::ssrac {
 

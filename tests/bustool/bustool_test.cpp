@@ -1,13 +1,13 @@
-#include "bustool.h"
+#include "bustool/bustool.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "board.h"
-#include "bus.h"
-#include "inprocessport.h"
-#include "nullport.h"
+#include "board/model/board.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/ports/inprocessport.h"
+#include "boardlink/ports/nullport.h"
 
 namespace {
 

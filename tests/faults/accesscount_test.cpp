@@ -6,17 +6,18 @@
 #include <chrono>
 #include <string>
 
-#include "boardserver.h"
-#include "privatedir.h"
-#include "virtualport.h"
+#include "board/host/boardserver.h"
+#include "board/host/controlprotocol.h"
+#include "boardlink/ports/virtualport.h"
+#include "tests/support/privatedir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string Accesses(board::server::BoardServer& server) {
-    const std::string state = server.withBoard([](board::server::HostedBoard& h) {
-        return board::server::RunControlCommand("state", h, board::Time{});
+std::string Accesses(board::host::BoardServer& server) {
+    const std::string state = server.withBoard([](board::host::HostedBoard& h) {
+        return board::host::RunControlCommand("state", h, board::Time{});
     });
     const auto at = state.find("accesses ");
     return at == std::string::npos ? std::string() : state.substr(at, state.find('\n', at) - at);
@@ -24,7 +25,7 @@ std::string Accesses(board::server::BoardServer& server) {
 
 TEST(AccessCount, TwoProgramsPinChangesAndReadsAreAllCounted) {
     testsupport::PrivateDir dir;
-    board::server::BoardServer server(0x378, dir.path);
+    board::host::BoardServer server(0x378, dir.path);
     ASSERT_EQ(server.start(), "");
     EXPECT_EQ(Accesses(server), "accesses drives=0 senses=0");
 
@@ -44,7 +45,7 @@ TEST(AccessCount, TwoProgramsPinChangesAndReadsAreAllCounted) {
     EXPECT_EQ(Accesses(server), "accesses drives=3 senses=3");
     // A bad command changes nothing, the counts included.
     server.withBoard(
-        [](board::server::HostedBoard& h) { return RunControlCommand("bogus", h, board::Time{}); });
+        [](board::host::HostedBoard& h) { return RunControlCommand("bogus", h, board::Time{}); });
     EXPECT_EQ(Accesses(server), "accesses drives=3 senses=3");
 }
 

@@ -8,10 +8,10 @@
 #include <map>
 #include <set>
 
-#include "allwindows.h"
-#include "bus.h"
-#include "demotest.h"
-#include "modalbox.h"
+#include "boardlink/bus/bus.h"
+#include "tests/support/allwindows.h"
+#include "tests/support/demotest.h"
+#include "tests/support/modalbox.h"
 
 namespace {
 

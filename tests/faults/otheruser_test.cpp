@@ -14,10 +14,10 @@
 #include <cstring>
 #include <string>
 
-#include "boardprotocol.h"
-#include "boardserver.h"
-#include "boardsocket.h"
-#include "privatedir.h"
+#include "board/host/boardserver.h"
+#include "boardlink/wire/boardprotocol.h"
+#include "boardlink/wire/boardsocket.h"
+#include "tests/support/privatedir.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(OtherUser, IsKeptOutOfTheBoardsSockets) {
     const gid_t gid = nobody->pw_gid;
 
     testsupport::PrivateDir dir;
-    board::server::BoardServer server(0x378, dir.path);
+    board::host::BoardServer server(0x378, dir.path);
     ASSERT_EQ(server.start(), "");
     const std::string hello = boardlink::wire::EncodeHello("led-demo") + boardlink::wire::EncodeSense(1);
 
@@ -73,7 +73,7 @@ TEST(OtherUser, IsKeptOutOfTheBoardsSockets) {
     EXPECT_EQ(TryAs(uid, gid, server.socketPath(), hello), kHungUp);
     // Nothing the other user sent reached the board.
     const auto program = [&] {
-        return server.withBoard([](board::server::HostedBoard& h) { return h.program; });
+        return server.withBoard([](board::host::HostedBoard& h) { return h.program; });
     };
     EXPECT_EQ(program(), "");
 

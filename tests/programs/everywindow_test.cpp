@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "allwindows.h"
-#include "demotest.h"
-#include "windowdesigns.h"
+#include "tests/programs/windowdesigns.h"
+#include "tests/support/allwindows.h"
+#include "tests/support/demotest.h"
 
 namespace {
 

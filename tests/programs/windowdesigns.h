@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "allwindows.h"
-#include "demotest.h"
-#include "form.h"
+#include "boardlink/frame/form.h"
+#include "tests/support/allwindows.h"
+#include "tests/support/demotest.h"
 
 namespace testsupport {
 

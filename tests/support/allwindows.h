@@ -2,21 +2,21 @@
 // The fifteen programs' windows, for typed tests over all of them.
 
 // The programs' headers first: adc0832.h is also a chip of the board.
-#include "adc0832.h"
-#include "control.h"
-#include "dac.h"
-#include "dcin.h"
-#include "dipsw.h"
-#include "dotled.h"
-#include "lcd.h"
-#include "led.h"
-#include "onoff.h"
-#include "relay.h"
-#include "scankey.h"
-#include "segment.h"
-#include "speaker.h"
-#include "ssrac.h"
-#include "stepping.h"
+#include "displays/dotled/dotled.h"
+#include "displays/lcd/lcd.h"
+#include "displays/segment/segment.h"
+#include "inputs/adc0832/adc0832.h"
+#include "inputs/dcin/dcin.h"
+#include "inputs/dipsw/dipsw.h"
+#include "inputs/scankey/scankey.h"
+#include "motion/control/control.h"
+#include "motion/onoff/onoff.h"
+#include "motion/speaker/speaker.h"
+#include "motion/stepping/stepping.h"
+#include "outputs/dac/dac.h"
+#include "outputs/led/led.h"
+#include "outputs/relay/relay.h"
+#include "outputs/ssrac/ssrac.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "form.h"
-#include "ppiport.h"
+#include "boardlink/frame/form.h"
+#include "tests/support/ppiport.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "modalbox.h"
+#include "tests/support/modalbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "recordingport.h"
+#include "tests/support/recordingport.h"
 
 namespace testsupport {
 

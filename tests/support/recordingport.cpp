@@ -1,4 +1,4 @@
-#include "recordingport.h"
+#include "tests/support/recordingport.h"
 
 namespace testsupport {
 

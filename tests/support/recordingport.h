@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bus.h"
-#include "portio.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/ports/portio.h"
 
 namespace testsupport {
 

@@ -1,7 +1,7 @@
 // The board window with boards served in this process: its panes' captions, and LPT2 opened in the
 // running window the way a second `vantix-board --lpt2` asks for it.
 
-#include "boardwindow.h"
+#include "board/app/boardwindow.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,11 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "boardsocket.h"
-#include "bus.h"
-#include "privatedir.h"
-#include "servedboards.h"
-#include "virtualport.h"
+#include "board/app/servedboards.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/ports/virtualport.h"
+#include "boardlink/wire/boardsocket.h"
+#include "tests/support/privatedir.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
         ASSERT_EQ(boards.open(boardlink::Lpt1Address), "");
         window = std::make_unique<BoardWindow>(boards.boards());
         BoardWindow* shown = window.get();
-        boards.setOnOpened([shown](board::server::BoardServer& server) {
+        boards.setOnOpened([shown](board::host::BoardServer& server) {
             QMetaObject::invokeMethod(
                 shown, [shown, &server] { shown->addBoard(&server); }, Qt::QueuedConnection);
         });
@@ -70,7 +70,7 @@ protected:
     std::string askLpt1ToOpen(std::uint16_t base) {
         std::string answer;
         std::thread serving([&] {
-            answer = boards.boards().front()->withBoard([base](board::server::HostedBoard& h) {
+            answer = boards.boards().front()->withBoard([base](board::host::HostedBoard& h) {
                 return h.openBoard ? h.openBoard(base) : "no openBoard";
             });
         });
@@ -116,7 +116,7 @@ TEST_F(BoardWindowTest, Lpt2AskedForFromTheControlSocketJoinsTheRunningWindow) {
     if (program >= 0) ::close(program);
     EXPECT_NE(askLpt1ToOpen(boardlink::Lpt2Address).find("already open"), std::string::npos);
     const std::string fromLpt2 = boards.boards().back()->withBoard(
-        [](board::server::HostedBoard& h) { return h.openBoard ? h.openBoard(boardlink::Lpt1Address) : ""; });
+        [](board::host::HostedBoard& h) { return h.openBoard ? h.openBoard(boardlink::Lpt1Address) : ""; });
     EXPECT_NE(fromLpt2.find("already open"), std::string::npos) << fromLpt2;
     QCoreApplication::processEvents();
     EXPECT_EQ(window->boardCount(), 2);

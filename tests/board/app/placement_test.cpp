@@ -1,7 +1,7 @@
 // Where the board window opens beside the centred program window, and where a remembered place
 // ends up.
 
-#include "placement.h"
+#include "board/app/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "adc0832.h"
+#include "inputs/adc0832/adc0832.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

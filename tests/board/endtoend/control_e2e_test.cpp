@@ -1,6 +1,6 @@
-#include "control.h"
+#include "motion/control/control.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "dac.h"
+#include "outputs/dac/dac.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "dcin.h"
+#include "inputs/dcin/dcin.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

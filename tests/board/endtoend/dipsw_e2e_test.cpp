@@ -1,6 +1,6 @@
-#include "dipsw.h"
+#include "inputs/dipsw/dipsw.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

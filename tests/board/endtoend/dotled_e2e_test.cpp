@@ -1,7 +1,8 @@
-#include "dotled.h"
+#include "displays/dotled/dotled.h"
 
-#include "endtoend.h"
-#include "hostedboard.h"
+#include "board/host/controlprotocol.h"
+#include "board/host/hostedboard.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(DotledDemo, AllHundredTwelveDotsLightWhileScanning) {
 }
 
 TEST_F(DotledDemo, StateReadsEveryDotLitWhileTheScanRuns) {
-    board::server::HostedBoard hosted{board::Time{}};
+    board::host::HostedBoard hosted{board::Time{}};
     port.attach(boardlink::Lpt1Address, &hosted.board);
     hosted.board.select(board::ModuleKind::DotMatrix, port.now());
     open(board::ModuleKind::DotMatrix);
@@ -62,7 +63,7 @@ TEST_F(DotledDemo, StateReadsEveryDotLitWhileTheScanRuns) {
     type("MaskEditDelay", "00");
     click("ButtonStart");
     while (port.now() < 1s) tick();
-    const std::string state = board::server::RunControlCommand("state", hosted, port.now());
+    const std::string state = board::host::RunControlCommand("state", hosted, port.now());
     for (int row = 0; row < 7; ++row) {
         const std::string line = "dots " + std::to_string(row) + " ################\n";
         EXPECT_NE(state.find(line), std::string::npos) << state;
@@ -75,7 +76,7 @@ TEST_F(DotledDemo, StateReadsEveryDotLitWhileTheScanRuns) {
     }
     click("ButtonStop");
     port.advance(600ms);
-    EXPECT_NE(board::server::RunControlCommand("state", hosted, port.now()).find("dots 0 ................\n"),
+    EXPECT_NE(board::host::RunControlCommand("state", hosted, port.now()).find("dots 0 ................\n"),
               std::string::npos);
 }
 

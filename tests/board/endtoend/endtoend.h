@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "../boardfixture.h"
-#include "form.h"
+#include "boardlink/frame/form.h"
+#include "tests/board/model/boardfixture.h"
 
 namespace boardtest {
 

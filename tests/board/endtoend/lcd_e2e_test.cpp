@@ -1,6 +1,6 @@
-#include "lcd.h"
+#include "displays/lcd/lcd.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "led.h"
+#include "outputs/led/led.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "onoff.h"
+#include "motion/onoff/onoff.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

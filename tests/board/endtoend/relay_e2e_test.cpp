@@ -1,6 +1,6 @@
-#include "relay.h"
+#include "outputs/relay/relay.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "scankey.h"
+#include "inputs/scankey/scankey.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

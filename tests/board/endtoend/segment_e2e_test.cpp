@@ -1,9 +1,10 @@
-#include "segment.h"
+#include "displays/segment/segment.h"
 
 #include <sstream>
 
-#include "endtoend.h"
-#include "hostedboard.h"
+#include "board/host/controlprotocol.h"
+#include "board/host/hostedboard.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 
@@ -50,12 +51,12 @@ TEST_F(SegmentDemo, EachDigitShowsOnlyItsOwnCode) {
 }
 
 TEST_F(SegmentDemo, StateReadsTheTypedDigitsAndTheirOnTime) {
-    board::server::HostedBoard hosted{board::Time{}};
+    board::host::HostedBoard hosted{board::Time{}};
     port.attach(boardlink::Lpt1Address, &hosted.board);
     hosted.board.select(board::ModuleKind::SevenSegment, port.now());
     open(board::ModuleKind::SevenSegment);
     const auto stateLine = [&](const std::string& word) {
-        const std::string state = board::server::RunControlCommand("state", hosted, port.now());
+        const std::string state = board::host::RunControlCommand("state", hosted, port.now());
         const auto at = state.find('\n' + word + ' ');
         return at == std::string::npos ? std::string()
                                        : state.substr(at + 1, state.find('\n', at + 1) - at - 1);

@@ -1,6 +1,6 @@
-#include "speaker.h"
+#include "motion/speaker/speaker.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ssrac.h"
+#include "outputs/ssrac/ssrac.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "stepping.h"
+#include "motion/stepping/stepping.h"
 
-#include "endtoend.h"
+#include "tests/board/endtoend/endtoend.h"
 
 namespace {
 

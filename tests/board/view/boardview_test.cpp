@@ -7,9 +7,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "inputwidgets.h"
-#include "modulewidgets.h"
-#include "viewfixture.h"
+#include "board/view/inputwidgets.h"
+#include "board/view/modulewidgets.h"
+#include "tests/board/view/viewfixture.h"
 
 namespace {
 

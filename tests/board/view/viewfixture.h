@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "boardview.h"
+#include "board/view/boardview.h"
 
 namespace viewtest {
 

@@ -6,10 +6,10 @@
 #include <map>
 #include <optional>
 
-#include "inputwidgets.h"
-#include "lcdfont.h"
-#include "modulewidgets.h"
-#include "tone.h"
+#include "board/view/inputwidgets.h"
+#include "board/view/lcdfont.h"
+#include "board/view/modulewidgets.h"
+#include "board/view/tone.h"
 
 #ifdef VANTIX_HAVE_MULTIMEDIA
 #include <QAudioDevice>

@@ -1,11 +1,11 @@
-#include "dotled.h"
+#include "displays/dotled/dotled.h"
 
 #include <gtest/gtest.h>
 
 #include <QRadioButton>
 
-#include "bus.h"
-#include "demotest.h"
+#include "boardlink/bus/bus.h"
+#include "tests/support/demotest.h"
 
 namespace {
 

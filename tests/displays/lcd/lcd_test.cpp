@@ -1,4 +1,4 @@
-#include "lcd.h"
+#include "displays/lcd/lcd.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QTest>
 #include <cstdio>
 
-#include "bus.h"
-#include "demotest.h"
+#include "boardlink/bus/bus.h"
+#include "tests/support/demotest.h"
 
 namespace {
 

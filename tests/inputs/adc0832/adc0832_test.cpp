@@ -1,4 +1,4 @@
-#include "adc0832.h"
+#include "inputs/adc0832/adc0832.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <array>
 #include <deque>
 
-#include "bus.h"
-#include "demotest.h"
+#include "boardlink/bus/bus.h"
+#include "tests/support/demotest.h"
 
 namespace {
 

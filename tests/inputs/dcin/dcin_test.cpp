@@ -1,13 +1,13 @@
-#include "dcin.h"
+#include "inputs/dcin/dcin.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 
-#include "bus.h"
-#include "demotest.h"
-#include "inputread.h"
-#include "modalbox.h"
+#include "boardlink/bus/bus.h"
+#include "boardlink/bus/inputread.h"
+#include "tests/support/demotest.h"
+#include "tests/support/modalbox.h"
 
 namespace {
 

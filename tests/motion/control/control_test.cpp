@@ -1,10 +1,10 @@
-#include "control.h"
+#include "motion/control/control.h"
 
 #include <gtest/gtest.h>
 
-#include "bus.h"
-#include "demotest.h"
-#include "modalbox.h"
+#include "boardlink/bus/bus.h"
+#include "tests/support/demotest.h"
+#include "tests/support/modalbox.h"
 
 namespace {
 

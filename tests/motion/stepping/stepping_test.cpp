@@ -1,11 +1,11 @@
-#include "stepping.h"
+#include "motion/stepping/stepping.h"
 
 #include <gtest/gtest.h>
 
 #include <QRadioButton>
 
-#include "bus.h"
-#include "demotest.h"
+#include "boardlink/bus/bus.h"
+#include "tests/support/demotest.h"
 
 namespace {
 

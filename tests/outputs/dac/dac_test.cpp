@@ -1,10 +1,10 @@
-#include "dac.h"
+#include "outputs/dac/dac.h"
 
 #include <gtest/gtest.h>
 
-#include "bus.h"
-#include "demotest.h"
-#include "modalbox.h"
+#include "boardlink/bus/bus.h"
+#include "tests/support/demotest.h"
+#include "tests/support/modalbox.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "led.h"
+#include "outputs/led/led.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 
-#include "bus.h"
-#include "demotest.h"
+#include "boardlink/bus/bus.h"
+#include "tests/support/demotest.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "relay.h"
+#include "outputs/relay/relay.h"
 
 #include <gtest/gtest.h>
 
-#include "bus.h"
-#include "demotest.h"
+#include "boardlink/bus/bus.h"
+#include "tests/support/demotest.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ssrac.h"
+#include "outputs/ssrac/ssrac.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 
-#include "bus.h"
-#include "demotest.h"
+#include "boardlink/bus/bus.h"
+#include "tests/support/demotest.h"
 
 namespace {
 

@@ -1,0 +1,17 @@
+#pragma once
+// Text in the board's answers and reports.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace board::host {
+
+// Bytes as text: printable ASCII as it is, everything else (and the bytes in also) as \xNN.
+std::string Escaped(std::string_view bytes, std::string_view also = {});
+
+// Outside bytes as an answer repeats them: printable ASCII as it is, everything else as \xNN, so
+// that nothing a client sent can act on the terminal that shows the answer.
+std::string Echo(std::string_view bytes, std::size_t most = 64);
+
+}  // namespace board::host

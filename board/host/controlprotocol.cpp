@@ -1,0 +1,256 @@
+#include "board/host/controlprotocol.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "board/chips/supply.h"
+#include "board/host/answertext.h"
+#include "board/model/wiring.h"
+#include "boardlink/wire/addresses.h"
+#include "boardlink/wire/controlcommands.h"
+
+namespace board::host {
+
+namespace {
+
+using boardlink::ControlCommand;
+using boardlink::kControlCommands;
+
+std::string helpText() {
+    std::size_t width = 0;
+    for (const ControlCommand& c : kControlCommands)
+        width = std::max(width, c.name.size() + 1 + c.arguments.size());
+    std::string out;
+    for (const ControlCommand& c : kControlCommands) {
+        std::string usage(c.name);
+        if (!c.arguments.empty()) usage += ' ' + std::string(c.arguments);
+        out += usage + std::string(width + 2 - usage.size(), ' ') + std::string(c.meaning) + '\n';
+    }
+    out += "modules:";
+    for (ModuleKind kind : AllModules()) out += ' ' + std::string(ControlName(kind));
+    return out + '\n';
+}
+
+const ControlCommand* findCommand(std::string_view name) {
+    for (const ControlCommand& c : kControlCommands)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+std::optional<bool> onOff(std::string_view w) {
+    if (w == "on" || w == "1") return true;
+    if (w == "off" || w == "0") return false;
+    return std::nullopt;
+}
+
+std::optional<bool> downUp(std::string_view w) {
+    if (w == "down" || w == "press") return true;
+    if (w == "up" || w == "release") return false;
+    return std::nullopt;
+}
+
+// 1..4 as index 0..3.
+std::optional<int> oneToFour(std::string_view w) {
+    if (w.size() == 1 && w[0] >= '1' && w[0] <= '4') return w[0] - '1';
+    return std::nullopt;
+}
+
+std::optional<double> volts(std::string_view w) {
+    if (w.empty() || w.size() > 32) return std::nullopt;
+    const std::string text(w);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(v >= 0.0 && v <= kSupplyVolts)) return std::nullopt;
+    return v;
+}
+
+std::string hex(unsigned v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", v);
+    return text;
+}
+
+std::string fixed(double v, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+std::string bits(const std::array<bool, 4>& b) {
+    std::string out;
+    for (bool on : b) out += on ? " 1" : " 0";
+    return out;
+}
+
+// On-time fractions of a row of lamps, comma separated.
+template <std::size_t N>
+std::string onFractions(const std::array<Lamp, N>& lamps) {
+    std::string out;
+    for (const Lamp& lamp : lamps) out += (out.empty() ? "" : ",") + fixed(lamp.onFraction, 3);
+    return out;
+}
+
+// LCD codes as text, quoted: the quote and the backslash escaped too.
+std::string lcdText(const std::string& codes) {
+    return Escaped(codes, "\\\"");
+}
+
+std::string describeState(const HostedBoard& hosted, Time now) {
+    const Snapshot s = hosted.board.snapshot(now);
+    std::ostringstream o;
+    o << "module " << ControlName(s.module) << (hosted.automatic ? " automatic" : " manual") << '\n';
+    o << "program " << (hosted.program.empty() ? "-" : hosted.program) << '\n';
+    o << "ppi mode=" << hex(s.modeWord) << " pa=" << hex(s.ports[0]) << " pb=" << hex(s.ports[1])
+      << " pc=" << hex(s.ports[2]) << '\n';
+    o << "leds " << hex(s.leds) << '\n';
+    o << "ssr" << bits(s.switches) << '\n';
+    o << "relay " << (s.relay ? 1 : 0) << '\n';
+    o << "dac " << static_cast<unsigned>(s.dacCode) << ' ' << fixed(s.dacVolts, 3) << '\n';
+    // Lit as a person reads the scanned displays; the on-time fractions say how bright.
+    o << "segments";
+    for (const auto& digit : s.segments) {
+        unsigned lit = 0;
+        for (int k = 0; k < 8; ++k)
+            if (digit[k].lit) lit |= 1u << k;
+        o << ' ' << hex(lit);
+    }
+    o << '\n';
+    o << "segments-on";
+    for (const auto& digit : s.segments) o << ' ' << onFractions(digit);
+    o << '\n';
+    for (int row = 0; row < 7; ++row) {
+        o << "dots " << row << ' ';
+        for (const Lamp& dot : s.dots[row]) o << (dot.lit ? '#' : '.');
+        o << '\n';
+    }
+    for (int row = 0; row < 7; ++row) o << "dots-on " << row << ' ' << onFractions(s.dots[row]) << '\n';
+    o << "lcd display=" << (s.lcd.displayOn ? 1 : 0) << " cursor=" << (s.lcd.cursorOn ? 1 : 0)
+      << " blink=" << (s.lcd.blinkOn ? 1 : 0) << " at=" << s.lcd.cursorLine << ',' << s.lcd.cursorColumn
+      << '\n';
+    for (int line = 0; line < 2; ++line)
+        o << "lcd " << line + 1 << " \"" << lcdText(s.lcd.lines[line]) << "\"\n";
+    o << "dip" << bits(s.dipSwitches) << '\n';
+    o << "dcin" << bits(s.dcInputs) << '\n';
+    o << "keys";
+    bool anyKey = false;
+    for (std::size_t i = 0; i < s.keys.size(); ++i)
+        if (s.keys[i]) {
+            o << ' ' << kKeypadLayout[i];
+            anyKey = true;
+        }
+    o << (anyKey ? "" : " -") << '\n';
+    o << "knobs " << fixed(s.knobs[0], 3) << ' ' << fixed(s.knobs[1], 3) << '\n';
+    o << "motor drive=" << s.motor.drive << " speed=" << fixed(s.motor.speed, 3) << '\n';
+    o << "stepper phases=" << hex(s.stepper.phases) << " position=" << s.stepper.position
+      << " angle=" << fixed(s.stepper.angle, 1) << " steps=" << s.stepper.steps
+      << " invalid=" << (s.stepper.invalid ? 1 : 0) << " rate=" << fixed(s.stepper.stepRateHz, 1)
+      << (s.stepper.halfSteps ? " half-steps/s" : " steps/s") << '\n';
+    o << "speaker level=" << (s.speaker.level ? 1 : 0) << " frequency=" << fixed(s.speaker.frequencyHz, 1)
+      << '\n';
+    o << "warnings " << s.warningTotal << '\n';
+    o << "accesses drives=" << hosted.drives << " senses=" << hosted.senses << '\n';
+    return o.str();
+}
+
+std::string describeWarnings(const HostedBoard& hosted) {
+    std::string out;
+    for (const Warning& w : hosted.board.warnings().recent()) {
+        out += fixed(std::chrono::duration<double>(w.time).count(), 6) + ' ' + w.text;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string error(std::string why) {
+    return "error " + why + '\n';
+}
+
+std::string usage(const ControlCommand& c) {
+    return error("usage: " + std::string(c.name) + (c.arguments.empty() ? "" : " ") +
+                 std::string(c.arguments));
+}
+
+}  // namespace
+
+std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time now) {
+    const std::vector<std::string_view> w = words(line);
+    if (w.empty()) return error("empty command");
+    const ControlCommand* known = findCommand(w[0]);
+    if (!known) return error("unknown command '" + Echo(w[0], 32) + "'; see help");
+    const std::string_view command = w[0];
+    const std::size_t n = w.size();
+    if ((command == "dip" || command == "dcin") && n == 3) {
+        const auto index = oneToFour(w[1]);
+        const auto on = onOff(w[2]);
+        if (!index || !on) return usage(*known);
+        if (command == "dip")
+            hosted.board.setDipSwitch(*index, *on);
+        else
+            hosted.board.setDcInput(*index, *on);
+        return "ok\n";
+    }
+    if (command == "key" && n == 3) {
+        const auto down = downUp(w[2]);
+        if (w[1].size() != 1 || !down || !hosted.board.setKey(w[1][0], *down)) return usage(*known);
+        return "ok\n";
+    }
+    if (command == "knob" && n == 3) {
+        const auto v = volts(w[2]);
+        if ((w[1] != "0" && w[1] != "1") || !v) return usage(*known);
+        hosted.board.setKnob(w[1][0] - '0', *v);
+        return "ok\n";
+    }
+    if (command == "module" && n == 2) {
+        if (w[1] == "auto") {
+            hosted.chooseModule(std::nullopt, now);
+            return "ok\n";
+        }
+        const auto kind = ModuleForControlName(w[1]);
+        if (!kind) return error("no module '" + Echo(w[1], 32) + "'; see help");
+        hosted.chooseModule(*kind, now);
+        return "ok\n";
+    }
+    if (command == "record" && n == 2) {
+        const std::string why =
+            w[1] == "stop" ? hosted.stopRecording(now) : hosted.startRecording(std::string(w[1]), now);
+        return why.empty() ? "ok\n" : error(why);
+    }
+    if (command == "open" && n == 2 && w[1] == "lpt2") {
+        if (!hosted.openBoard) return error("this board process cannot open another board");
+        const std::string why = hosted.openBoard(boardlink::Lpt2Address);
+        return why.empty() ? "ok\n" : error(why);
+    }
+    if (n == 1) {
+        if (command == "reset") {
+            hosted.reset(now);
+            return "ok\n";
+        }
+        if (command == "state") return describeState(hosted, now) + "ok\n";
+        if (command == "warnings") return describeWarnings(hosted) + "ok\n";
+        if (command == "clear-warnings") {
+            hosted.board.clearWarnings();
+            return "ok\n";
+        }
+        if (command == "help") return helpText() + "ok\n";
+    }
+    return usage(*known);
+}
+
+}  // namespace board::host

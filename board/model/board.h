@@ -1,0 +1,69 @@
+#pragma once
+// The VANTIX-5 board: the cable's bus decoder, the 8255 and the one module on the module cable.
+// Everything happens at the times the PC's accesses carry; the board reads no clock.
+
+#include <array>
+#include <memory>
+
+#include "board/chips/busdecoder.h"
+#include "board/chips/cable.h"
+#include "board/chips/ppi8255.h"
+#include "board/model/modulekind.h"
+#include "board/model/modules.h"
+#include "board/model/snapshot.h"
+#include "board/model/warnings.h"
+
+namespace board {
+
+class Board : public CableEnd {
+public:
+    // started: when the board started, in board time; warnings carry the time since.
+    explicit Board(Time started = {});
+    ~Board() override;
+
+    // Power cycle: PPI to inputs, every module at power-on, inputs at rest, warnings cleared.
+    void reset();
+
+    void drive(const PcPins& pins, Time t) override;
+    BoardPins sense(Time t) override;
+
+    // Plugs a module into the PPI at time t. Plugging another one powers it up afresh;
+    // plugging the connected one again changes nothing.
+    void select(ModuleKind kind, Time t);
+    ModuleKind module() const { return active_; }
+
+    // User inputs.
+    void setDipSwitch(int index, bool on);  // switch 1..4 as index 0..3
+    void setDcInput(int index, bool on);    // input 1..4 as index 0..3
+    bool setKey(char key, bool down);       // false when there is no such key
+    void setKnob(int channel, double volts);
+
+    Snapshot snapshot(Time now) const;
+    const Ppi8255& ppi() const { return ppi_; }
+    const WarningLog& warnings() const { return warnings_; }
+    void clearWarnings() { warnings_.clear(); }
+    // A warning from outside the model: the board process's own troubles (a recording that failed).
+    void addWarning(Time t, std::string text) { warnings_.add(t, std::move(text)); }
+
+private:
+    Module& active() const { return *modules_[static_cast<int>(active_)]; }
+    template <class T>
+    T& moduleOf(ModuleKind kind) const {
+        return static_cast<T&>(*modules_[static_cast<int>(kind)]);
+    }
+    PpiLines lines() const;
+    PinLevels pinLevels() const;
+    // Says once per cause (until the next mode word or reset) that a write to an input port
+    // drives nothing.
+    void checkInputWrite(unsigned address, std::uint8_t value, Time t);
+
+    Ppi8255 ppi_;
+    WarningLog warnings_;
+    std::array<std::unique_ptr<Module>, kModuleCount> modules_;
+    ModuleKind active_;
+    BusDecoder decoder_;                    // holds the PC's pins as last driven
+    bool modeWritten_ = false;              // a mode word came since the last reset
+    std::array<bool, 3> inputWriteSaid_{};  // port A, B, C: the warning for this mode is out
+};
+
+}  // namespace board

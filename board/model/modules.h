@@ -1,0 +1,86 @@
+#pragma once
+// The modules that hang on the PPI; which line of which port each uses is in wiring.h.
+// A module sees the PPI's outputs (a line the PPI does not drive counts as at rest) and drives
+// levels back on its input lines (1 where it drives nothing: the pull-ups).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "board/chips/adc0832.h"
+#include "board/chips/hd44780.h"
+#include "board/chips/ppi8255.h"
+#include "board/chips/rowcounter4017.h"
+#include "board/chips/shiftregister595.h"
+#include "board/model/modulekind.h"
+#include "board/model/persistence.h"
+#include "board/model/snapshot.h"
+#include "board/model/warnings.h"
+#include "board/model/wiring.h"
+
+namespace board {
+
+// The PPI's port lines as the module cable carries them.
+struct PpiLines {
+    std::array<std::uint8_t, 3> latch{};   // output latches
+    std::array<std::uint8_t, 3> driven{};  // bits the PPI drives
+
+    // Driven high.
+    bool high(Ppi8255::Port p, int bit) const { return (driven[p] & latch[p]) >> bit & 1; }
+    // Driven low.
+    bool low(Ppi8255::Port p, int bit) const { return (driven[p] & ~latch[p]) >> bit & 1; }
+    // The port's byte with undriven bits at 0.
+    std::uint8_t value(Ppi8255::Port p) const { return driven[p] & latch[p]; }
+};
+
+using PinLevels = std::array<std::uint8_t, 3>;
+inline constexpr PinLevels kUndriven = {0xFF, 0xFF, 0xFF};
+
+class Module {
+public:
+    virtual ~Module() = default;
+    // Power-on state, user inputs (switches, keys, knobs) at rest.
+    virtual void reset() = 0;
+    // Plugged in at time t: the electronics start from power-on; switches and knobs keep their places.
+    virtual void powerUp(Time t) { (void)t; }
+    // The PPI's outputs changed at time t.
+    virtual void outputsChanged(const PpiLines& lines, Time t) = 0;
+    // Levels the module drives on the three ports now.
+    virtual PinLevels inputs(const PpiLines& lines) const {
+        (void)lines;
+        return kUndriven;
+    }
+    // Adds this module's state at time now.
+    virtual void fill(Snapshot& s, Time now) const = 0;
+};
+
+// Builds the module of one kind. Warnings go to log, which must outlive the module.
+std::unique_ptr<Module> MakeModule(ModuleKind kind, WarningLog& log);
+
+// User inputs reach the input modules through these.
+class SwitchBank : public Module {
+public:
+    void set(int index, bool on) { on_[index & 3] = on; }
+    bool on(int index) const { return on_[index & 3]; }
+
+protected:
+    std::array<bool, 4> on_{};  // switch or input 1..4
+};
+
+class KeypadModule : public Module {
+public:
+    // False when the key is not on the keypad.
+    bool press(char key, bool down);
+    bool down(int row, int column) const { return down_[row * 3 + column]; }
+
+protected:
+    std::array<bool, 12> down_{};  // by position, as kKeypadLayout
+};
+
+class AdcModule : public Module {
+public:
+    virtual void setKnob(int channel, double volts) = 0;
+};
+
+}  // namespace board

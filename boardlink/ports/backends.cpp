@@ -1,0 +1,122 @@
+#include "boardlink/ports/backends.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "boardlink/platform/platform.h"
+#include "boardlink/ports/directport.h"
+#include "boardlink/ports/nullport.h"
+#include "boardlink/ports/tracefile.h"
+#include "boardlink/ports/traceport.h"
+#include "boardlink/ports/vcdport.h"
+#include "boardlink/ports/virtualport.h"
+#include "boardlink/trace/vcdtrace.h"
+
+namespace boardlink {
+
+OpenedBackend::~OpenedBackend() {
+    tracer_.reset();
+    waveform_.reset();
+    if (traceFile_) traceFile_->close();
+}
+
+PortIo& OpenedBackend::port() {
+    if (waveform_) return *waveform_;
+    return tracer_ ? static_cast<PortIo&>(*tracer_) : *backend_;
+}
+
+bool OpenedBackend::portOpen(std::uint16_t base) const {
+    return !direct_ || direct_->map(base).has_value();
+}
+
+std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::string& error,
+                                           std::unique_ptr<SystemPorts> system) {
+    auto opened = std::unique_ptr<OpenedBackend>(new OpenedBackend);
+    const std::string traceName = options.traceFile.toLocal8Bit().toStdString();
+    const auto createTrace = [&] {
+        if (traceName.empty()) return true;
+        opened->traceFile_ = std::make_unique<TraceFile>();
+        const std::string why =
+            opened->traceFile_->open(traceName, QCoreApplication::applicationName().toStdString());
+        if (why.empty()) return true;
+        error = "cannot write the trace file '" + options.traceFile.toStdString() + "' (" + why + ")";
+        return false;
+    };
+    // Direct I/O drops to the user who ran sudo as it opens: its trace file is created after that,
+    // so that it belongs to them. Otherwise the trace file comes first: a bad name ends the start
+    // before any board is reached or started.
+    const bool direct = options.io == QLatin1String("direct");
+    if (!direct && !createTrace()) return nullptr;
+    std::string mapping;
+    if (options.io == QLatin1String("virtual")) {
+        opened->backend_ = OpenVirtualBoard(QCoreApplication::applicationName().toStdString());
+    } else if (direct) {
+        const BaseResolution bases =
+            ResolvePortBases(options.lpt1Base.toStdString(), options.lpt2Base.toStdString(), kParportProcDir);
+        if (!bases.bases) {
+            error = bases.error;
+            return nullptr;
+        }
+        opened->system_ = system ? std::move(system) : MakeLinuxSystemPorts();
+        auto port = std::make_unique<DirectPort>(*opened->system_, *bases.bases);
+        error = port->open();
+        if (!error.empty()) return nullptr;
+        mapping = "direct I/O, " + port->describeMapping();
+        opened->direct_ = port.get();
+        opened->backend_ = std::move(port);
+        if (!createTrace()) return nullptr;
+    } else {
+        opened->backend_ = std::make_unique<NullPort>();
+    }
+    if (opened->traceFile_ && IsVcdFileName(traceName)) {
+        // A waveform, and beside it the GTKWave view of it; without the view the waveform still stands.
+        TraceFile save;
+        if (save.open(GtkwaveSaveName(traceName), QCoreApplication::applicationName().toStdString()).empty())
+            WriteGtkwaveSave(save.stream(),
+                             QFileInfo(options.traceFile).absoluteFilePath().toLocal8Bit().toStdString());
+        opened->waveform_ =
+            std::make_unique<VcdPort>(*opened->backend_, opened->traceFile_->stream(), MonotonicNs, mapping);
+    } else if (opened->traceFile_) {
+        opened->tracer_ =
+            std::make_unique<TracePort>(*opened->backend_, opened->traceFile_->stream(), MonotonicNs);
+        if (!mapping.empty()) opened->tracer_->note(mapping);
+    }
+    return opened;
+}
+
+std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSyntax& syntax, ParseOutcome& parsed,
+                              std::unique_ptr<OpenedBackend>& backend, const ArgumentCheck& check) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCoreApplication::setApplicationName(QFileInfo(arguments.value(0)).fileName());
+    const QByteArray name = QCoreApplication::applicationName().toLocal8Bit();
+    parsed = ParseCommandLine(arguments, syntax);
+    if (parsed.kind == ParseOutcome::Kind::Run && check) {
+        if (const QString error = check(parsed); !error.isEmpty()) {
+            parsed.kind = ParseOutcome::Kind::Error;
+            parsed.text = error;
+        }
+    }
+    switch (parsed.kind) {
+        case ParseOutcome::Kind::Error:
+            std::fprintf(stderr, "%s: %s\n", name.constData(), qPrintable(parsed.text.simplified()));
+            return 2;
+        case ParseOutcome::Kind::Help:
+        case ParseOutcome::Kind::Version:
+            std::fputs(qPrintable(parsed.text), stdout);
+            return 0;
+        case ParseOutcome::Kind::Run:
+            break;
+    }
+    std::string error;
+    backend = OpenBackend(parsed.options, error);
+    if (!backend) {
+        std::fprintf(stderr, "%s: %s\n", name.constData(), error.c_str());
+        return 2;
+    }
+    SetExactTiming(parsed.options.exactTiming);
+    return std::nullopt;
+}
+
+}  // namespace boardlink

@@ -1,0 +1,91 @@
+#pragma once
+// The virtual board as the programs' port backend. The PC's printer-port registers live here, as
+// on a real PC; only pin levels cross to the board process, stamped with this process's monotonic
+// clock. Writes are sent without waiting, gathered in a buffer that goes out before any sleep of
+// 1 ms or more, with a read of status or control (one round trip), when it fills, and when the
+// thread's event loop is about to wait; a read of data answers from the local latch.
+//
+// With no board at an address, or after it went away, the port behaves as one with nothing
+// attached: writes are lost and the status lines float high. One line on stderr says so, and the
+// connection is tried again now and then at the next access. No access holds its caller longer
+// than one socket call may (0.5 s): a board that does not answer (stopped, or busy with as many
+// programs as it serves) is waited for in the background, with one connection at a time.
+
+#include <QMetaObject>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "boardlink/ports/portio.h"
+
+namespace boardlink {
+
+class VirtualPort : public PortIo {
+public:
+    struct Settings {
+        std::string directory;  // where the boards listen; empty: no board is ever reached
+        std::string program;    // the name the hello carries
+        std::chrono::milliseconds retryInterval{1000};  // between two attempts to reach a board
+        std::chrono::milliseconds replyTimeout{500};    // a board that takes longer is taken as gone
+        // Starts a board for LPT2 when the program uses LPT2 and none answers there, once per
+        // outage; empty on success, else why not. Unset: no board is started.
+        std::function<std::string(std::uint16_t base)> startBoard{};
+    };
+
+    // How an attempt to reach a board went.
+    enum class Reach {
+        Connected,
+        NoBoard,   // nothing listens at the address
+        NoAnswer,  // a board is there but has not answered (stopped, or hanging); it is waited for
+        Busy,      // the board refused the connection: it serves as many programs as it can
+    };
+
+    explicit VirtualPort(Settings settings);
+    ~VirtualPort() override;
+
+    void out(std::uint16_t port, std::uint8_t value) override;
+    std::uint8_t in(std::uint16_t port) override;
+    void sleep(std::uint32_t ms) override;
+
+    // One attempt to reach the board at the base (0x378 or 0x278) now, waiting up to the reply
+    // timeout for its answer; whether it is connected.
+    bool connect(std::uint16_t base) { return reach(base) == Reach::Connected; }
+    Reach reach(std::uint16_t base);
+    bool connected(std::uint16_t base) const;
+    // Sends every write still in the buffer.
+    void flush();
+
+private:
+    void hookIdle();
+
+    struct Printer;
+    Printer* printerAt(std::uint16_t base) const;
+
+    Settings settings_;
+    std::array<std::unique_ptr<Printer>, 2> printers_;  // LPT1, LPT2
+    QMetaObject::Connection idleHook_;                  // flushes when the event loop goes idle
+};
+
+// The backend as a program opens it: reaches the board on LPT1 and, when nothing listens there
+// and autostart is allowed, starts one and waits a few seconds for it to listen. A board that is
+// there but busy or not answering is not started again. With autostart, LPT2's board is started
+// when the program first uses LPT2.
+std::unique_ptr<VirtualPort> OpenVirtualBoard(const std::string& program);
+// The same with the settings given: the board's directory, and the routine that starts a board
+// (unset: none is started).
+std::unique_ptr<VirtualPort> OpenVirtualBoard(VirtualPort::Settings settings);
+
+// Whether a program may start the board itself: not when VANTIX_BOARD_AUTOSTART is "0".
+bool BoardAutostartAllowed();
+// The vantix-board to start: the one beside the program (in programDirectory), else the first on
+// the search path (only its absolute directories count). Empty when there is none.
+std::string FindBoardProgram(const std::string& programDirectory, const char* searchPath);
+// Starts vantix-board for the base (with --lpt2 for LPT2), found beside this program's executable
+// or on PATH, detached in its own session, with /dev/null as its standard streams and none of this
+// process's other descriptors. Empty on success, otherwise why not.
+std::string StartBoardBesideProgram(std::uint16_t base);
+
+}  // namespace boardlink

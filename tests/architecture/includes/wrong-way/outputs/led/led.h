@@ -1,0 +1,3 @@
+#pragma once
+#include "board/view/boardview.h"
+#include "led.h"

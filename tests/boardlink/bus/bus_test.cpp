@@ -1,0 +1,151 @@
+#include "boardlink/bus/bus.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/recordingport.h"
+
+using boardlink::ControlRegister;
+using boardlink::PortA;
+using boardlink::PortB;
+using boardlink::PortC;
+using Trace = std::vector<std::string>;
+
+namespace {
+
+class Bus : public ::testing::Test {
+protected:
+    testsupport::BusFixture bus;
+    testsupport::RecordingPort& port = bus.port;
+};
+
+TEST_F(Bus, LevelTableIsItsOwnInverse) {
+    boardlink::BuildLevelTable();
+    const std::array<std::uint8_t, 16> expected{0x0B, 0x0A, 0x09, 0x08, 0x0F, 0x0E, 0x0D, 0x0C,
+                                                0x03, 0x02, 0x01, 0x00, 0x07, 0x06, 0x05, 0x04};
+    EXPECT_EQ(boardlink::LevelTable, expected);
+    for (unsigned k = 0; k < 16; ++k) EXPECT_EQ(boardlink::LevelTable[boardlink::LevelTable[k]], k);
+}
+
+TEST_F(Bus, WriteCycleTrace) {
+    boardlink::WritePort(0x5A, PortB);
+    EXPECT_EQ(port.take(), (Trace{
+                               "out 0x378 0x0d",
+                               "out 0x378 0x5d",
+                               "out 0x37a 0x01",
+                               "in 0x378 0x5d",
+                               "out 0x378 0x55",
+                               "sleep 10",
+                               "in 0x378 0x55",
+                               "out 0x378 0x5d",
+                               "sleep 10",
+                           }));
+    EXPECT_EQ(boardlink::SelectLatch, 0x0D);
+
+    boardlink::WritePort(0xFF, PortC);
+    EXPECT_EQ(port.take(), (Trace{
+                               "out 0x378 0x0e",
+                               "out 0x378 0xfe",
+                               "out 0x37a 0x04",
+                               "in 0x378 0xfe",
+                               "out 0x378 0xf6",
+                               "sleep 10",
+                               "in 0x378 0xf6",
+                               "out 0x378 0xfe",
+                               "sleep 10",
+                           }));
+}
+
+TEST_F(Bus, ModeWordsGoToTheControlRegister) {
+    const struct {
+        std::uint8_t mode;
+        const char* control;
+    } cases[] = {{0x80, "out 0x37a 0x0b"}, {0x88, "out 0x37a 0x03"}, {0x89, "out 0x37a 0x02"}};
+    for (const auto& c : cases) {
+        boardlink::WriteControl(c.mode);
+        EXPECT_EQ(port.take(),
+                  (Trace{"out 0x378 0x0f", "out 0x378 0x8f", c.control, "in 0x378 0x8f", "out 0x378 0x87",
+                         "sleep 10", "in 0x378 0x87", "out 0x378 0x8f", "sleep 10"}))
+            << "mode word " << int(c.mode);
+        EXPECT_EQ(boardlink::SelectLatch, 0x0F);
+    }
+    // The same traffic as a write to register 3.
+    boardlink::WriteControl(0x80);
+    const Trace control = port.take();
+    boardlink::WritePort(0x80, ControlRegister);
+    EXPECT_EQ(port.take(), control);
+}
+
+TEST_F(Bus, ReadCycleTakesLowNibbleFromControlAndHighFromStatus) {
+    port.onRead = [](std::uint16_t p) -> std::optional<std::uint8_t> {
+        if (p == 0x37A) return 0x0E;
+        if (p == 0x379) return 0xA7;
+        return std::nullopt;
+    };
+    std::uint8_t result = 0;
+    boardlink::ReadPort(PortC, result);
+    EXPECT_EQ(result, 0xA5);
+    EXPECT_EQ(port.take(), (Trace{
+                               "out 0x378 0x0e",
+                               "in 0x378 0x0e",
+                               "out 0x378 0x0a",
+                               "out 0x37a 0x04",
+                               "in 0x37a 0x0e",
+                               "in 0x379 0xa7",
+                               "out 0x378 0x0e",
+                           }));
+}
+
+TEST_F(Bus, ReadOfReleasedLinesIsAllOnes) {
+    port.status = 0xFF;  // control reads back the 0x04 the cycle wrote
+    std::uint8_t result = 0;
+    boardlink::ReadPort(PortC, result);
+    EXPECT_EQ(result, 0xFF);
+}
+
+TEST_F(Bus, OnlyTheLowEightBitsReachTheBoard) {
+    boardlink::WritePort(300, PortA);
+    const Trace trace = port.take();
+    EXPECT_EQ(trace[1], "out 0x378 0x2c");
+    EXPECT_EQ(trace[2], "out 0x37a 0x07");  // LevelTable[0xC]
+}
+
+TEST_F(Bus, DelayZeroStillSleepsTwice) {
+    boardlink::DelayTime = 0;
+    boardlink::WritePort(0x01, PortA);
+    const Trace trace = port.take();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "sleep 0"), 2);
+    EXPECT_EQ(trace.size(), 9u);
+}
+
+TEST_F(Bus, PortChangeMovesTheWholeNextCycle) {
+    boardlink::WritePort(0x01, PortA);
+    port.take();
+    boardlink::PortAddress = boardlink::Lpt2Address;
+    boardlink::WritePort(0x01, PortA);
+    const Trace trace = port.take();
+    ASSERT_EQ(trace.size(), 9u);
+    EXPECT_EQ(trace[0], "out 0x278 0x0c");
+    for (const std::string& line : trace) {
+        if (line.rfind("sleep", 0) != 0) {
+            EXPECT_NE(line.find("0x27"), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(Bus, StrobeStepsKeepTheOtherDataBits) {
+    // A port whose data register reads back with extra bits set: the strobe steps only touch bit 3.
+    struct OddPort : testsupport::RecordingPort {
+        std::uint8_t in(std::uint16_t p) override {
+            const std::uint8_t v = RecordingPort::in(p);
+            return (p & 3) == 0 ? static_cast<std::uint8_t>(v | 0x30) : v;
+        }
+    } odd;
+    boardlink::SetPortIo(&odd);
+    boardlink::WritePort(0x00, PortA);
+    const Trace trace = odd.take();
+    EXPECT_EQ(trace[4], "out 0x378 0x34");  // 0x0C read as 0x3C, bit 3 cleared
+    EXPECT_EQ(trace[7], "out 0x378 0x3c");  // 0x04 read as 0x34, bit 3 set
+    boardlink::SetPortIo(&port);
+}
+
+}  // namespace
