@@ -37,6 +37,7 @@ if grep -q '^HELP2MAN:FILEPATH=.*NOTFOUND' "$build/CMakeCache.txt"; then
 fi
 
 work=$(mktemp -d)
+# apt reads the package as its own unprivileged user.
 chmod 755 "$work"
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -54,7 +55,7 @@ board_pids() {
     local p
     for p in /proc/[0-9]*; do
         [ "$(readlink "$p/exe" 2>/dev/null)" = /usr/bin/vantix-board ] || continue
-        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && echo "${p#/proc/}"
+        grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" < <(tr '\0' '\n' <"$p/environ" 2>/dev/null) && echo "${p#/proc/}"
     done
     return 0
 }
@@ -139,6 +140,18 @@ $sudo "$setup" disable >/dev/null
 expect_programs "root:root 755" ""
 getent group "$group" >/dev/null && fail "disable left the group $group"
 $sudo "$setup" disable >/dev/null || fail "a second disable fails"
+# A link in the directory is left alone, wherever it points.
+mkdir "$work/links"
+touch "$work/target"
+before=$(stat -c '%U:%G %a' "$work/target")
+ln -s "$work/target" "$work/links/led-demo"
+cp "$work/root/usr/bin/vantix-bus" "$work/links/"
+$sudo "$setup" enable "$work/links" >/dev/null
+[ "$(stat -c '%U:%G %a' "$work/target")" = "$before" ] || fail "enable changed the file a link points to"
+[ -z "$(getcap "$work/target")" ] || fail "enable gave a capability to the file a link points to"
+[ "$(stat -c '%G %a' "$work/links/vantix-bus")" = "$group 750" ] || fail "enable skipped the program beside a link"
+$sudo "$setup" disable "$work/links" >/dev/null
+getent group "$group" >/dev/null && fail "disable of a directory left the group $group"
 stage "vantix-setup-direct-io: enable and disable on a scratch copy"
 
 # Installed with apt, started by name from the installed paths.
@@ -172,7 +185,7 @@ env -i PATH=/bin HOME="$work" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" QT_QPA_PLATFORM
 grep -qx 'program segment-demo' "$work/state" || fail "the board did not see segment-demo: $(head -3 "$work/state")"
 [ -n "$(board_pids)" ] || fail "the board segment-demo started is not /usr/bin/vantix-board"
 for pid in $(board_pids); do kill "$pid"; done
-stage "installed: every program starts by name; led-demo drives vantix-board; segment-demo starts the board beside it"
+stage "installed: every program answers by name; led-demo drives vantix-board; segment-demo starts the board beside it"
 
 # Enabled direct I/O survives a reinstall (an upgrade replaces the files).
 $sudo /usr/sbin/vantix-setup-direct-io enable >/dev/null
