@@ -14,6 +14,7 @@ packages=(
     sigrok-cli gtkwave
     clang libclang-rt-14-dev clang-format
     x11-utils
+    help2man
 )
 
 missing=()

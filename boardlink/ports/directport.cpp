@@ -206,7 +206,8 @@ std::string DirectPort::open() {
             case EPERM:
                 return "no permission for I/O ports " + range +
                        " (run as root through sudo, or give the program the capability: "
-                       "setcap cap_sys_rawio+ep <program>)";
+                       "setcap cap_sys_rawio+ep <program>; installed from the package: "
+                       "vantix-setup-direct-io enable, and join the group vantix-io)";
             case ENOSYS:
                 return "this kernel gives no access to I/O ports " + range +
                        " (ENOSYS: use a kernel with I/O port access, e.g. not inside a sandbox, or another "

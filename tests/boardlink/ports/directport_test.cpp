@@ -98,6 +98,7 @@ TEST(DirectPort, ErrorsNameTheCauseAndTheFix) {
     } cases[] = {
         {false, 0, "needs an x86 PC"},
         {true, EPERM, "setcap cap_sys_rawio+ep"},
+        {true, EPERM, "vantix-setup-direct-io enable"},
         {true, ENOSYS, "ENOSYS"},
         {true, EIO, "cannot open I/O ports 0x378-0x37a"},
     };
