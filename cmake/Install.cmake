@@ -65,7 +65,7 @@ install(FILES ${generated}/org.vantix5.trainer.metainfo.xml DESTINATION ${CMAKE_
 
 # Docs, with the changelog and the licence where Debian looks for them.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs PATTERN plans EXCLUDE)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 add_custom_command(OUTPUT ${generated}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/changelog ${generated}/changelog
   COMMAND gzip -9nf ${generated}/changelog
