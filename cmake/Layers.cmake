@@ -38,7 +38,9 @@ set(VANTIX_LAYER_TARGETS_wire vantix_control_commands boardlink_wire)
 set(VANTIX_LAYER_TARGETS_trace boardlink_trace)
 set(VANTIX_LAYER_TARGETS_frame boardlink)
 set(VANTIX_LAYER_TARGETS_program demo_* *-demo)
-set(VANTIX_LAYER_TARGETS_tool bustool vantix-bus vantix-boardctl)
+set(VANTIX_LAYER_TARGETS_bus vantix5_modules)
+# vantix5: the library for students' programs.
+set(VANTIX_LAYER_TARGETS_tool bustool vantix-bus vantix-boardctl vantix5)
 set(VANTIX_LAYER_TARGETS_host vantix_board_server)
 set(VANTIX_LAYER_TARGETS_view vantix_board_view)
 set(VANTIX_LAYER_TARGETS_app vantix_board_app vantix_board_window vantix-board)
@@ -48,6 +50,8 @@ set(VANTIX_LAYER_TARGETS_app vantix_board_app vantix_board_window vantix-board)
 set(VANTIX_LAYER_EXCEPTIONS
   "bustool boardlink"              # the bus
   "vantix-boardctl boardlink"      # wire protocol and platform
+  "vantix5_modules boardlink"      # the bus
+  "vantix5 boardlink"              # the bus and the backends
 )
 
 # The layer of a target, or "" when the table names none.
