@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The installed library from a scratch project, as a student's machine has it: cmake --install to
-# a fresh prefix, then a program built with find_package(vantix5) and one with pkg-config. Each
-# lights LED 3 on a traced board with nothing attached, and the trace shows it.
-# Usage: package_test.sh <build folder> <cmake> <generator>
+# a fresh prefix, then a program built with find_package(vantix5) and one with pkg-config, and
+# import vantix5 from the installed Python module. Each lights LED 3 on a traced board with nothing
+# attached, and the trace shows it.
+# Usage: package_test.sh <build folder> <cmake> <generator> <python3>
 set -u
-build=$1 cmake=$2 generator=$3
+build=$1 cmake=$2 generator=$3 python=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -51,4 +52,15 @@ c++ -std=c++17 -o "$work/led3-pc" "$work/project/led3.cpp" $flags || fail "build
 "$work/led3-pc" "$work/pc.log" || fail "the pkg-config program exits $?"
 lights_led3 "$work/pc.log" || fail "the pkg-config program's trace has no write of LED 3"
 
+module=$(find "$work/prefix" -name 'vantix5.cpython-*.so')
+[ -n "$module" ] || fail "no Python module installed"
+case $module in */dist-packages/*) ;; *) fail "the Python module is not in a dist-packages folder: $module" ;; esac
+PYTHONPATH=$(dirname "$module") "$python" - "$work/py.log" <<'PY' || fail "import vantix5 from the installed tree"
+import sys
+import vantix5
+with vantix5.open(backend="none", trace=sys.argv[1]) as board:
+    board.mode(vantix5.MODE_ALL_OUTPUTS)
+    vantix5.leds(board, 0x08)
+PY
+lights_led3 "$work/py.log" || fail "the installed Python module's trace has no write of LED 3"
 echo "PASS: the installed vantix5 package from a scratch project"
