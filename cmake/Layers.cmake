@@ -39,8 +39,8 @@ set(VANTIX_LAYER_TARGETS_trace boardlink_trace)
 set(VANTIX_LAYER_TARGETS_frame boardlink)
 set(VANTIX_LAYER_TARGETS_program demo_* *-demo)
 set(VANTIX_LAYER_TARGETS_bus vantix5_modules)
-# vantix5: the library for students' programs and its Python module.
-set(VANTIX_LAYER_TARGETS_tool bustool vantix-bus vantix-boardctl vantix5 vantix5_python)
+# vantix5: the library for students' programs, its Python module and its examples.
+set(VANTIX_LAYER_TARGETS_tool bustool vantix-bus vantix-boardctl vantix5 vantix5_python example-*)
 set(VANTIX_LAYER_TARGETS_host vantix_board_server)
 set(VANTIX_LAYER_TARGETS_view vantix_board_view)
 set(VANTIX_LAYER_TARGETS_app vantix_board_app vantix_board_window vantix-board)
