@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Every example, in C++ and in Python, against a headless board: what it leaves on the board, read
 # back through vantix-boardctl state, and the program name the board shows.
-# Usage: examples_test.sh <vantix-board> <vantix-boardctl> <C++ examples folder> <Python module folder> <Python examples folder>
+# Usage: examples_test.sh <vantix-board> <vantix-boardctl> <built C++ examples folder> <Python module folder>
+#                         <examples source folder> <languages: "c++ python" or "c++">
 set -u
-board=$1 ctl=$2 cpp=$3 module=$4 py=$5
+board=$1 ctl=$2 cpp=$3 module=$4 sources=$5 languages=$6
+py=$sources/python
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work VANTIX_BOARD_AUTOSTART=0 PYTHONPATH=$module PYTHONDONTWRITEBYTECODE=1
 "$board" --headless >"$work/board.log" 2>&1 &
@@ -42,7 +44,7 @@ run() {
     [ "$code" -eq 0 ] || fail "$name ($language) exits $code: $(head -3 "$work/err")"
 }
 
-for language in c++ python; do
+for language in $languages; do
     example=blink
     plug lpt1 led
     run blink 1
@@ -76,8 +78,8 @@ for language in c++ python; do
     expect lpt1 "program $shown" 'lcd 1 "Ada Lovelace    "' 'lcd 2 "1815-1852       "'
 done
 
-for source in "$py"/*.py "$py"/../cpp/*.cpp; do
+for source in "$sources"/cpp/*.cpp "$sources"/python/*.py; do
     [ "$(wc -l <"$source")" -lt 40 ] || fail "$(basename "$source") has 40 lines or more"
 done
 [ "$failures" -eq 0 ] || exit 1
-echo "PASS: every example, in C++ and in Python"
+echo "PASS: every example ($languages)"
