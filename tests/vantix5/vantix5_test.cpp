@@ -166,4 +166,23 @@ TEST(Vantix5Open, TraceHoldsTheCyclesOnTheLptChosen) {
     EXPECT_NE(text.str().find("out 0x278 0x5d"), std::string::npos) << text.str();
 }
 
+TEST(Vantix5Open, VcdTraceComesWithItsGtkwaveView) {
+    testsupport::PrivateDir dir;
+    {
+        vantix5::Options options;
+        options.backend = "none";
+        options.trace = dir.path + "/leds.vcd";
+        options.delayMs = 0;
+        vantix5::Board board(options);
+        board.mode(vantix5::kModeAllOutputs);
+        vantix5::Leds(board, 0x08);
+    }
+    std::ifstream vcd(dir.path + "/leds.vcd");
+    std::stringstream text;
+    text << vcd.rdbuf();
+    EXPECT_NE(text.str().find("$enddefinitions"), std::string::npos);
+    EXPECT_NE(text.str().find("pa3"), std::string::npos);
+    EXPECT_TRUE(std::ifstream(dir.path + "/leds.gtkw").good());
+}
+
 }  // namespace
