@@ -26,6 +26,10 @@ PortIo& OpenedBackend::port() {
     return tracer_ ? static_cast<PortIo&>(*tracer_) : *backend_;
 }
 
+void OpenedBackend::flush() {
+    if (virtual_) virtual_->flush();
+}
+
 bool OpenedBackend::portOpen(std::uint16_t base) const {
     return !direct_ || direct_->map(base).has_value();
 }
@@ -50,7 +54,9 @@ std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::stri
     if (!direct && !createTrace()) return nullptr;
     std::string mapping;
     if (options.io == QLatin1String("virtual")) {
-        opened->backend_ = OpenVirtualBoard(QCoreApplication::applicationName().toStdString());
+        auto port = OpenVirtualBoard(QCoreApplication::applicationName().toStdString());
+        opened->virtual_ = port.get();
+        opened->backend_ = std::move(port);
     } else if (direct) {
         const BaseResolution bases =
             ResolvePortBases(options.lpt1Base.toStdString(), options.lpt2Base.toStdString(), kParportProcDir);

@@ -15,6 +15,7 @@ namespace boardlink {
 
 class TracePort;
 class TraceFile;
+class VirtualPort;
 
 class OpenedBackend {
 public:
@@ -24,13 +25,16 @@ public:
     // Whether accesses to the printer port at this program address (0x378, 0x278) go anywhere:
     // false for a port that direct I/O left closed.
     bool portOpen(std::uint16_t base) const;
+    // Sends the writes the virtual board's connection still holds (others send at once).
+    void flush();
 
 private:
     friend std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions&, std::string&,
                                                       std::unique_ptr<SystemPorts>);
     std::unique_ptr<SystemPorts> system_;
     std::unique_ptr<PortIo> backend_;
-    DirectPort* direct_ = nullptr;  // the backend, when it is direct I/O
+    DirectPort* direct_ = nullptr;    // the backend, when it is direct I/O
+    VirtualPort* virtual_ = nullptr;  // the backend, when it is the virtual board
     std::unique_ptr<TraceFile> traceFile_;
     std::unique_ptr<TracePort> tracer_;
     std::unique_ptr<PortIo> waveform_;  // the VCD tracer, for a trace file named *.vcd

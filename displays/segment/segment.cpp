@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "boardlink/bus/bus.h"
+#include "boardlink/bus/moduleio.h"
 
 namespace displays::segment {
 
@@ -32,10 +33,6 @@ boardlink::FrameSettings Settings() {
     return s;
 }
 
-// Segments lit, bit 0 = a ... bit 6 = g; bit 7 (the decimal point) stays dark.
-constexpr std::array<std::uint8_t, 10> kSegmentCodes = {0x3F, 0x06, 0x5B, 0x4F, 0x66,
-                                                        0x6D, 0x7D, 0x07, 0x7F, 0x6F};
-
 // Left edges of the four digit fields and their tab orders among the group's controls
 // (the OK button sits between the first and the second).
 constexpr int kFieldLefts[4] = {7, 30, 52, 74};
@@ -44,7 +41,7 @@ constexpr int kFieldTabOrders[4] = {0, 2, 3, 4};
 }  // namespace
 
 void FillSegmentTable() {
-    SegmentTable = kSegmentCodes;
+    SegmentTable = boardlink::modules::SegmentCodes;
 }
 
 void LoadDigits(const std::array<std::int32_t, 4>& digits) {

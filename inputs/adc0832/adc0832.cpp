@@ -5,6 +5,7 @@
 
 #include "boardlink/bus/bus.h"
 #include "boardlink/bus/inputread.h"
+#include "boardlink/bus/moduleio.h"
 #include "boardlink/bus/portimage.h"
 
 namespace inputs::adc0832 {
@@ -31,50 +32,16 @@ boardlink::FrameSettings Settings() {
     return s;
 }
 
-std::uint8_t Convert(unsigned channel) {
-    // Every conversion drives port C from 0, not from what the previous one left.
-    boardlink::PortImage port(boardlink::PortC);
-    // Select: start bit, single-ended, then the channel number as ODD/SIGN, each on a rising edge.
-    port.clear(ChipSelect);
-    port.set(DataIn);
-    port.set(Clock);
-    port.clear(Clock);
-    port.set(DataIn);
-    port.set(Clock);
-    port.clear(Clock);
-    if (channel == 1)
-        port.set(DataIn);
-    else
-        port.clear(DataIn);
-    port.set(Clock);
-    // The falling edge after ODD/SIGN takes the sample and puts the null bit on DO.
-    port.clear(Clock);
-
-    // Each following falling edge puts the next bit on DO, D7 first, so the samples after
-    // pulses 1 to 8 are the byte. Pulse 9 brings D1 again (the converter then repeats the
-    // byte least significant first); it is clocked and read all the same, and left out.
-    std::uint8_t result = 0;
-    for (int pulse = 1; pulse <= 9; ++pulse) {
-        port.set(Clock);
-        port.clear(Clock);
-        const bool high = boardlink::ReadInput(boardlink::PortC) & DataOut;
-        if (pulse <= 8) result = static_cast<std::uint8_t>((result << 1) | (high ? 1 : 0));
-    }
-
-    port.set(ChipSelect);
-    return result;
-}
-
 }  // namespace
 
 std::uint8_t ReadAdcCh0() {
-    const std::uint8_t result = Convert(0);
+    const std::uint8_t result = boardlink::modules::AdcConvert(0);
     boardlink::CurrentPortIo().sleep(1);
     return result;
 }
 
 std::uint8_t ReadAdcCh1() {
-    return Convert(1);
+    return boardlink::modules::AdcConvert(1);
 }
 
 TFormAdc0832::TFormAdc0832() : DemoForm(Settings()) {

@@ -14,11 +14,6 @@ class QLineEdit;
 
 namespace inputs::adc0832 {
 
-inline constexpr std::uint8_t ChipSelect = 0x08;
-inline constexpr std::uint8_t Clock = 0x04;
-inline constexpr std::uint8_t DataIn = 0x01;
-inline constexpr std::uint8_t DataOut = 0x10;
-
 // One single-ended conversion of channel 0, then a 1 ms pause.
 std::uint8_t ReadAdcCh0();
 // One single-ended conversion of channel 1.

@@ -5,6 +5,7 @@
 
 #include "boardlink/bus/bus.h"
 #include "boardlink/bus/inputread.h"
+#include "boardlink/bus/moduleio.h"
 
 namespace inputs::scankey {
 
@@ -35,16 +36,7 @@ boardlink::FrameSettings Settings() {
 }  // namespace
 
 std::uint8_t ScanKeypad() {
-    std::uint8_t count = 0;
-    for (std::uint8_t drive : ColumnDrive) {
-        boardlink::WritePort(drive, boardlink::PortC);
-        const unsigned rows = boardlink::ReadInput(boardlink::PortC) >> 4;
-        for (unsigned r = 0; r < 4; ++r) {
-            if (!(rows & (1u << r))) return count;
-            ++count;
-        }
-    }
-    return count;
+    return boardlink::modules::KeypadScan();
 }
 
 std::optional<std::uint8_t> KeypadScanner::Tick() {

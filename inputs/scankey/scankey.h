@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "boardlink/bus/moduleio.h"
 #include "boardlink/frame/form.h"
 
 class QLineEdit;
@@ -17,11 +18,11 @@ class QLineEdit;
 namespace inputs::scankey {
 
 // What ScanKeypad gives when no key is down.
-inline constexpr std::uint8_t NoKey = 12;
+inline constexpr std::uint8_t NoKey = boardlink::modules::kKeypadNoKey;
 // The character shown for each key index.
-inline constexpr std::array<char, 12> KeyTable = {'1', '4', '7', 'A', '2', '5', '8', '0', '3', '6', '9', 'B'};
+inline constexpr std::array<char, 12> KeyTable = boardlink::modules::KeypadCharacters;
 // Port C values that drive column 0, 1 and 2.
-inline constexpr std::array<std::uint8_t, 3> ColumnDrive = {0xF6, 0xF5, 0xF3};
+inline constexpr std::array<std::uint8_t, 3> ColumnDrive = boardlink::modules::KeypadColumnDrive;
 // All three columns driven at once, for the release wait.
 inline constexpr std::uint8_t AllColumnsDriven = 0xF8;
 

@@ -32,10 +32,7 @@ boardlink::FrameSettings Settings() {
 }  // namespace
 
 void RunStepSequence(std::span<const std::uint8_t> table) {
-    for (const std::uint8_t step : table) {
-        boardlink::WritePort(step, boardlink::PortA);
-        boardlink::CurrentPortIo().sleep(kStepPauseMs);
-    }
+    boardlink::modules::RunStepSequence(table, kStepPauseMs);
 }
 
 TFormStepping::TFormStepping() : DemoForm(Settings()) {

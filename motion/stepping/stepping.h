@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "boardlink/bus/moduleio.h"
 #include "boardlink/frame/form.h"
 
 class QRadioButton;
@@ -14,9 +15,9 @@ namespace motion::stepping {
 
 // Each entry is the whole port A byte of one step; the last leads into the first, so
 // sequence after sequence the rotation goes on without a jump.
-inline constexpr std::array<std::uint8_t, 4> WaveSteps = {0x01, 0x02, 0x04, 0x08};
-inline constexpr std::array<std::uint8_t, 8> HalfSteps = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0C, 0x08, 0x09};
-inline constexpr std::array<std::uint8_t, 4> FullSteps = {0x03, 0x06, 0x0C, 0x09};
+using boardlink::modules::FullSteps;
+using boardlink::modules::HalfSteps;
+using boardlink::modules::WaveSteps;
 
 // The fixed pause after every step, the last one included.
 inline constexpr std::uint32_t kStepPauseMs = 10;

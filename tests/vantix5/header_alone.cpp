@@ -1,0 +1,1 @@
+#include <vantix5/vantix5.h>

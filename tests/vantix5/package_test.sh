@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The installed library from a scratch project, as a student's machine has it: cmake --install to
+# a fresh prefix, then a program built with find_package(vantix5) and one with pkg-config, and
+# import vantix5 from the installed Python module. Each lights LED 3 on a traced board with nothing
+# attached, and the trace shows it.
+# Usage: package_test.sh <build folder> <cmake> <generator> <python3>
+set -u
+build=$1 cmake=$2 generator=$3 python=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --component vantix5 --prefix "$work/prefix" >"$work/install.log" 2>&1 \
+    || fail "install: $(tail -3 "$work/install.log")"
+
+mkdir "$work/project"
+cat >"$work/project/led3.cpp" <<'CPP'
+#include <vantix5/vantix5.h>
+int main(int, char** argv) {
+    vantix5::Options options;
+    options.backend = "none";
+    options.trace = argv[1];
+    vantix5::Board board(options);
+    board.mode(vantix5::kModeAllOutputs);
+    vantix5::Leds(board, 0x08);
+}
+CPP
+cat >"$work/project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(led3 CXX)
+find_package(vantix5 REQUIRED)
+add_executable(led3 led3.cpp)
+target_link_libraries(led3 PRIVATE vantix5::vantix5)
+CMAKE
+
+# The write cycle of 0x08 to port A: the high nibble 0 with register 0, then the low nibble 8 on
+# the control lines (8 XOR 0x0B).
+lights_led3() {
+    grep -q "out 0x378 0x0c" "$1" && grep -q "out 0x37a 0x03" "$1"
+}
+
+"$cmake" -S "$work/project" -B "$work/project/build" -G "$generator" -DCMAKE_PREFIX_PATH="$work/prefix" \
+    >"$work/configure.log" 2>&1 || fail "find_package: $(grep -A3 -m1 'Error' "$work/configure.log")"
+"$cmake" --build "$work/project/build" >"$work/build.log" 2>&1 || fail "build with find_package: $(tail -5 "$work/build.log")"
+"$work/project/build/led3" "$work/cmake.log" || fail "the find_package program exits $?"
+lights_led3 "$work/cmake.log" || fail "the find_package program's trace has no write of LED 3"
+
+pc_dir=$(dirname "$(find "$work/prefix" -name vantix5.pc)")
+flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs vantix5) || fail "pkg-config finds no vantix5"
+# shellcheck disable=SC2086
+c++ -std=c++17 -o "$work/led3-pc" "$work/project/led3.cpp" $flags || fail "build with pkg-config ($flags)"
+"$work/led3-pc" "$work/pc.log" || fail "the pkg-config program exits $?"
+lights_led3 "$work/pc.log" || fail "the pkg-config program's trace has no write of LED 3"
+
+module=$(find "$work/prefix" -name 'vantix5.cpython-*.so')
+[ -n "$module" ] || fail "no Python module installed"
+case $module in */dist-packages/*) ;; *) fail "the Python module is not in a dist-packages folder: $module" ;; esac
+PYTHONPATH=$(dirname "$module") "$python" - "$work/py.log" <<'PY' || fail "import vantix5 from the installed tree"
+import sys
+import vantix5
+with vantix5.open(backend="none", trace=sys.argv[1]) as board:
+    board.mode(vantix5.MODE_ALL_OUTPUTS)
+    vantix5.leds(board, 0x08)
+PY
+lights_led3 "$work/py.log" || fail "the installed Python module's trace has no write of LED 3"
+echo "PASS: the installed vantix5 package from a scratch project"

@@ -1,0 +1,110 @@
+"""The Python module's API: the same traffic as the C++ calls, errors for bad arguments,
+the board as a context manager."""
+import os
+import subprocess
+import tempfile
+import unittest
+
+import vantix5
+
+
+def accesses(path):
+    """The port accesses of a text trace, without their time stamps."""
+    with open(path, encoding="ascii") as trace:
+        lines = [line.split(" ", 1)[1].strip() for line in trace if " " in line]
+    return [line for line in lines if line.split(" ")[0] in ("out", "in", "sleep")]
+
+
+class Traffic(unittest.TestCase):
+    def test_same_accesses_as_the_cpp_calls(self):
+        with tempfile.TemporaryDirectory() as folder:
+            cpp_trace = os.path.join(folder, "cpp.log")
+            python_trace = os.path.join(folder, "python.log")
+            subprocess.run([os.environ["VANTIX5_TRAFFIC"], cpp_trace], check=True)
+            with vantix5.open(backend="none", trace=python_trace, delay=0, name="traffic") as board:
+                board.mode(vantix5.MODE_UPPER_C_INPUT)
+                board.write("A", 0xA5)
+                board.read("C")
+                vantix5.leds(board, 0x08)
+                vantix5.lcd_init(board)
+                vantix5.lcd_text(board, 2, "Hi")
+                vantix5.segment_scan(board, [vantix5.segment_code(4), 0, 0, vantix5.segment_code(2)])
+                vantix5.keypad_scan(board)
+                vantix5.adc_read(board, 1)
+                vantix5.stepper_run(board, "half", 1, 3)
+                board.use_lpt(2)
+                board.write("b", 0x3C)
+                board.sleep(2)
+            expected = accesses(cpp_trace)
+            self.assertGreater(len(expected), 100)
+            self.assertEqual(accesses(python_trace), expected)
+
+    def test_nothing_attached_reads_the_floating_lines(self):
+        with vantix5.open(backend="none", delay=0) as board:
+            self.assertEqual(board.read("C"), 0x7F)  # the status lines float high, BUSY inverted
+
+
+class Errors(unittest.TestCase):
+    def test_bad_arguments_raise_value_error(self):
+        with vantix5.open(backend="none", delay=0) as board:
+            cases = [
+                ("port D", lambda: board.write("D", 1)),
+                ("port AB", lambda: board.read("AB")),
+                ("value 256", lambda: board.write("A", 256)),
+                ("value -1", lambda: board.write("A", -1)),
+                ("mode word 0x100", lambda: board.mode(0x100)),
+                ("lpt 3", lambda: board.use_lpt(3)),
+                ("digit 10", lambda: vantix5.segment_code(10)),
+                ("3 codes", lambda: vantix5.segment_scan(board, [0, 0, 0])),
+                ("line 3", lambda: vantix5.lcd_text(board, 3, "x")),
+                ("channel 2", lambda: vantix5.adc_read(board, 2)),
+                ("step mode", lambda: vantix5.stepper_run(board, "quarter", 1)),
+                ("sleep -1", lambda: board.sleep(-1)),
+            ]
+            for what, call in cases:
+                with self.subTest(what), self.assertRaises(ValueError):
+                    call()
+
+    def test_bad_options_raise_before_a_board_opens(self):
+        for options in ({"backend": "serial"}, {"lpt": 3}, {"delay": 256}, {"delay": -1}):
+            with self.subTest(options), self.assertRaises(ValueError):
+                vantix5.open(**options)
+
+    def test_a_board_that_cannot_open_raises_vantix5_error(self):
+        with self.assertRaises(vantix5.Error) as raised:
+            vantix5.open(backend="none", trace="/nonexistent-folder/t.log")
+        self.assertIn("/nonexistent-folder/t.log", str(raised.exception))
+        self.assertTrue(issubclass(vantix5.Error, RuntimeError))
+        self.assertFalse(issubclass(vantix5.Error, ValueError))
+
+    def test_one_board_at_a_time_and_a_closed_one_does_nothing(self):
+        with vantix5.open(backend="none", delay=0) as board:
+            with self.assertRaises(vantix5.Error):
+                vantix5.open(backend="none")
+        self.assertFalse(board.is_open)
+        board.write("A", 0x55)  # a bus operation never fails
+        self.assertEqual(board.read("A"), 0xFF)
+        with vantix5.open(backend="none") as again:
+            self.assertTrue(again.is_open)
+
+    def test_the_board_closes_when_the_block_raises(self):
+        with self.assertRaises(KeyError):
+            with vantix5.open(backend="none") as board:
+                raise KeyError("x")
+        self.assertFalse(board.is_open)
+
+
+class Documentation(unittest.TestCase):
+    def test_every_public_name_has_a_docstring(self):
+        for name in dir(vantix5):
+            if name.startswith("_") or name.isupper():
+                continue
+            with self.subTest(name):
+                self.assertTrue(getattr(vantix5, name).__doc__)
+        for name in ("mode", "write", "read", "sleep", "close", "use_lpt"):
+            with self.subTest(name):
+                self.assertTrue(getattr(vantix5.Board, name).__doc__)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,157 @@
+#include <QCoreApplication>
+#include <QString>
+#include <atomic>
+#include <cerrno>
+
+#include <vantix5/vantix5.h>
+#include "boardlink/bus/bus.h"
+#include "boardlink/ports/backends.h"
+#include "vantix5/state.h"
+
+namespace vantix5 {
+
+namespace {
+
+// The bus is one per process, as the printer port is one per PC.
+std::atomic<bool> g_boardOpen{false};
+
+void CheckLpt(int lpt) {
+    if (lpt != 1 && lpt != 2) throw ArgumentError("lpt is 1 or 2, not " + std::to_string(lpt));
+}
+
+void CheckOptions(const Options& options) {
+    if (options.backend != "virtual" && options.backend != "none" && options.backend != "direct")
+        throw ArgumentError("unknown backend '" + options.backend + "' (virtual, none or direct)");
+    CheckLpt(options.lpt);
+    if (options.delayMs < 0 || options.delayMs > 255)
+        throw ArgumentError("the delay is 0 to 255 ms, not " + std::to_string(options.delayMs));
+}
+
+// Claims the bus for this board and sets it up as the options say.
+void SetUpBus(const Options& options) {
+    if (g_boardOpen.exchange(true)) throw Error("a board is open already: close it first");
+    boardlink::PortAddress = options.lpt == 2 ? boardlink::Lpt2Address : boardlink::Lpt1Address;
+    boardlink::DelayTime = static_cast<std::uint8_t>(options.delayMs);
+    boardlink::BuildLevelTable();
+}
+
+std::string ProgramName(const Options& options) {
+    if (!options.name.empty()) return options.name;
+    return program_invocation_short_name;
+}
+
+}  // namespace
+
+Board::Board() : Board(Options{}) {}
+
+Board::Board(const Options& options) : state_(std::make_unique<State>()) {
+    CheckOptions(options);
+    SetUpBus(options);
+    // The name goes into the hello to the board and into the trace's first line.
+    QCoreApplication::setApplicationName(QString::fromStdString(ProgramName(options)));
+    boardlink::DemoOptions demo;
+    demo.io = QString::fromStdString(options.backend);
+    demo.traceFile = QString::fromStdString(options.trace);
+    demo.lpt1Base = QString::fromStdString(options.lpt1Base);
+    demo.lpt2Base = QString::fromStdString(options.lpt2Base);
+    std::string error;
+    state_->backend = boardlink::OpenBackend(demo, error);
+    if (!state_->backend) {
+        g_boardOpen = false;
+        throw Error(error);
+    }
+    if (!state_->backend->portOpen(boardlink::PortAddress)) {
+        state_->backend.reset();
+        g_boardOpen = false;
+        throw Error("LPT" + std::to_string(options.lpt) +
+                    " is closed: direct I/O has no base for it (give lpt2Base)");
+    }
+    boardlink::SetPortIo(&state_->backend->port());
+}
+
+Board::Board(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Board AttachBoard(std::unique_ptr<Board::State> state) {
+    return Board(std::move(state));
+}
+
+Board AttachToCurrentPort(const Options& options) {
+    CheckOptions(options);
+    SetUpBus(options);
+    return AttachBoard(std::make_unique<Board::State>());
+}
+
+Board::~Board() {
+    close();
+}
+
+Board::Board(Board&&) noexcept = default;
+
+Board& Board::operator=(Board&& other) noexcept {
+    if (this != &other) {
+        close();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+bool Board::isOpen() const {
+    return state_ && state_->open;
+}
+
+void Board::close() {
+    if (!isOpen()) return;
+    flush();
+    state_->open = false;
+    if (state_->backend) {
+        boardlink::SetPortIo(nullptr);
+        state_->backend.reset();
+    }
+    g_boardOpen = false;
+}
+
+// A closed board's operations go nowhere: the bus is then the port with nothing attached, and
+// may already be another board's.
+// Without an event loop to say when the program goes idle, each write goes out as it ends: a
+// program that writes and then waits for its user shows what it wrote.
+void Board::mode(std::uint8_t word) {
+    if (!isOpen()) return;
+    boardlink::WriteControl(word);
+    flush();
+}
+
+void Board::write(Port port, std::uint8_t value) {
+    if (!isOpen()) return;
+    boardlink::WritePort(value, static_cast<unsigned>(port));
+    flush();
+}
+
+std::uint8_t Board::read(Port port) {
+    std::uint8_t value = 0xFF;
+    if (isOpen()) boardlink::ReadPort(static_cast<unsigned>(port), value);
+    return value;
+}
+
+void Board::sleep(unsigned ms) {
+    if (isOpen()) boardlink::CurrentPortIo().sleep(ms);
+}
+
+void Board::useLpt(int lpt) {
+    CheckLpt(lpt);
+    if (!isOpen()) return;
+    const std::uint16_t base = lpt == 2 ? boardlink::Lpt2Address : boardlink::Lpt1Address;
+    if (state_->backend && !state_->backend->portOpen(base))
+        throw Error("LPT" + std::to_string(lpt) +
+                    " is closed: direct I/O has no base for it (give lpt2Base)");
+    boardlink::PortAddress = base;
+}
+
+int Board::lpt() const {
+    return boardlink::PortAddress == boardlink::Lpt2Address ? 2 : 1;
+}
+
+void Board::flush() {
+    if (isOpen() && state_->backend) state_->backend->flush();
+}
+
+}  // namespace vantix5

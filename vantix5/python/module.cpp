@@ -1,0 +1,195 @@
+// import vantix5: the board library in Python. Names as in C++, in Python's style; setup
+// failures are exceptions (ValueError for an argument out of range, vantix5.Error for a board
+// that cannot be opened); a bus operation never fails.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <string>
+
+#include <vantix5/vantix5.h>
+
+namespace py = pybind11;
+
+namespace {
+
+vantix5::Port PortNamed(const std::string& name) {
+    if (name == "A" || name == "a") return vantix5::Port::A;
+    if (name == "B" || name == "b") return vantix5::Port::B;
+    if (name == "C" || name == "c") return vantix5::Port::C;
+    throw py::value_error("'" + name + "' is not a port (A, B or C)");
+}
+
+std::uint8_t Byte(long long value, const char* what) {
+    if (value < 0 || value > 255)
+        throw py::value_error(std::string(what) + " is a byte, 0 to 255, not " + std::to_string(value));
+    return static_cast<std::uint8_t>(value);
+}
+
+vantix5::StepMode StepModeNamed(const std::string& name) {
+    if (name == "wave") return vantix5::StepMode::Wave;
+    if (name == "half") return vantix5::StepMode::Half;
+    if (name == "full") return vantix5::StepMode::Full;
+    throw py::value_error("'" + name + "' is not a step mode (wave, half or full)");
+}
+
+// The script's file name, as the board window shows the program; "python3" for an interactive session.
+std::string ScriptName() {
+    const py::list argv = py::module_::import("sys").attr("argv");
+    const std::string first = argv.empty() ? std::string() : py::str(argv[0]).cast<std::string>();
+    const std::string base = first.substr(first.find_last_of('/') + 1);
+    return base.empty() || base == "-c" ? std::string("python3") : base;
+}
+
+std::unique_ptr<vantix5::Board> Open(const std::string& backend, const std::optional<std::string>& trace,
+                                     int lpt, int delay, const std::optional<std::string>& name,
+                                     const std::string& lpt1Base,
+                                     const std::optional<std::string>& lpt2Base) {
+    vantix5::Options options;
+    options.backend = backend;
+    options.trace = trace.value_or("");
+    options.lpt = lpt;
+    options.delayMs = delay;
+    options.name = name ? *name : ScriptName();
+    options.lpt1Base = lpt1Base;
+    options.lpt2Base = lpt2Base.value_or("");
+    return std::make_unique<vantix5::Board>(options);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(vantix5, m) {
+    m.doc() = R"(The VANTIX-5 trainer board from Python.
+
+    import vantix5
+    with vantix5.open() as board:            # the virtual board; its window opens if none runs
+        board.mode(vantix5.MODE_ALL_OUTPUTS)
+        board.write("A", 0x08)               # LED 3 on
+
+Every bus operation is one cycle on the printer port and never fails: a write where no board
+answers is lost. Only opening a board (and an argument out of its range) raises.)";
+
+    static py::exception<vantix5::Error> error(m, "Error", PyExc_RuntimeError);
+    error.doc() = "A board that cannot be opened: the backend, the trace file, a board open already.";
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const vantix5::ArgumentError& e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        } catch (const vantix5::Error& e) {
+            error(e.what());
+        }
+    });
+
+    m.attr("MODE_ALL_OUTPUTS") = vantix5::kModeAllOutputs;
+    m.attr("MODE_UPPER_C_INPUT") = vantix5::kModeUpperCInput;
+    m.attr("MODE_ALL_C_INPUT") = vantix5::kModeAllCInput;
+
+    py::class_<vantix5::Board>(m, "Board", "An open board; made by vantix5.open().")
+        .def(
+            "mode", [](vantix5::Board& b, long long word) { b.mode(Byte(word, "a mode word")); },
+            py::arg("word"), "Writes the mode word to the 8255's control register (MODE_ALL_OUTPUTS, ...).")
+        .def(
+            "write",
+            [](vantix5::Board& b, const std::string& port, long long value) {
+                b.write(PortNamed(port), Byte(value, "a port value"));
+            },
+            py::arg("port"), py::arg("value"), "Writes the byte (0-255) to port 'A', 'B' or 'C'.")
+        .def(
+            "read", [](vantix5::Board& b, const std::string& port) { return b.read(PortNamed(port)); },
+            py::arg("port"), "Reads port 'A', 'B' or 'C': its pins when it is an input, else its latch.")
+        .def(
+            "sleep",
+            [](vantix5::Board& b, long long ms) {
+                if (ms < 0) throw py::value_error("a sleep is 0 ms or more, not " + std::to_string(ms));
+                py::gil_scoped_release release;
+                b.sleep(static_cast<unsigned>(ms));
+            },
+            py::arg("ms"), "Waits ms milliseconds; writes still on their way go out first.")
+        .def("flush", &vantix5::Board::flush, "Sends every write still on its way to the board.")
+        .def(
+            "use_lpt", &vantix5::Board::useLpt, py::arg("lpt"),
+            "The printer port (1 or 2) the following operations go to: two ports drive two boards, each with "
+            "its own module.")
+        .def_property_readonly("lpt", &vantix5::Board::lpt, "The printer port the operations go to, 1 or 2.")
+        .def("close", &vantix5::Board::close,
+             "Ends the connection and the trace; later operations do nothing.")
+        .def_property_readonly("is_open", &vantix5::Board::isOpen, "Whether the board is open.")
+        .def(
+            "__enter__", [](vantix5::Board& b) -> vantix5::Board& { return b; },
+            py::return_value_policy::reference)
+        .def("__exit__", [](vantix5::Board& b, py::args) { b.close(); });
+
+    m.def("open", &Open, py::arg("backend") = "virtual", py::arg("trace") = py::none(), py::arg("lpt") = 1,
+          py::arg("delay") = 1, py::arg("name") = py::none(), py::arg("lpt1_base") = "0x378",
+          py::arg("lpt2_base") = py::none(),
+          R"(Opens the board and gives a Board (a context manager that closes it).
+
+backend: "virtual" (the board window, started when none runs), "none" (nothing attached) or
+         "direct" (the PC's printer port; needs root, whose rights are dropped once it is open).
+trace:   a file for every port access: a text trace, or a waveform for GTKWave when it ends in .vcd.
+lpt:     1 (0x378) or 2 (0x278).   delay: write-strobe delay in ms, 0 to 255.
+name:    the program's name in the board window; default: the script's file name.
+lpt1_base, lpt2_base: for "direct", the real port's base ("0x378", "auto").
+One board is open at a time.)");
+
+    m.def(
+        "leds",
+        [](vantix5::Board& b, long long pattern) { vantix5::Leds(b, Byte(pattern, "an LED pattern")); },
+        py::arg("board"), py::arg("pattern"), "LED bank on port A: LED k lit while bit k is 1.");
+    m.def("segment_code", &vantix5::SegmentCode, py::arg("digit"),
+          "The seven-segment code of a digit 0-9, bit 0 = segment a.");
+    m.def(
+        "segment_scan",
+        [](vantix5::Board& b, const std::vector<long long>& codes) {
+            if (codes.size() != 4)
+                throw py::value_error("segment_scan takes 4 codes, not " + std::to_string(codes.size()));
+            std::array<std::uint8_t, 4> bytes{};
+            for (std::size_t i = 0; i < 4; ++i) bytes[i] = Byte(codes[i], "a segment code");
+            vantix5::SegmentScan(b, bytes);
+        },
+        py::arg("board"), py::arg("codes"),
+        "One pass over the four positions (port B), each code (port A) shown and blanked; repeat it to keep "
+        "the "
+        "number lit.");
+    m.def("lcd_init", &vantix5::LcdInit, py::arg("board"),
+          "LCD on port A: reset into the 4-bit interface, two lines, display on, cleared.");
+    m.def("lcd_text", &vantix5::LcdText, py::arg("board"), py::arg("line"), py::arg("text"),
+          "Writes the text from the first position of line 1 or 2 (Latin-1 characters, '?' for others).");
+    m.def(
+        "lcd_command",
+        [](vantix5::Board& b, long long i) { vantix5::LcdCommand(b, Byte(i, "an instruction")); },
+        py::arg("board"), py::arg("instruction"), "Sends one instruction byte to the LCD.");
+    m.def(
+        "lcd_character",
+        [](vantix5::Board& b, long long c) { vantix5::LcdCharacter(b, Byte(c, "a character")); },
+        py::arg("board"), py::arg("code"), "Writes one character code at the LCD's cursor.");
+    m.def(
+        "keypad_scan",
+        [](vantix5::Board& b) {
+            const char key = vantix5::KeypadScan(b);
+            return key ? std::string(1, key) : std::string();
+        },
+        py::arg("board"), "Keypad on port C: the first key found down ('0'-'9', 'A', 'B'), or '' for none.");
+    m.def("adc_read", &vantix5::AdcRead, py::arg("board"), py::arg("channel"),
+          "ADC0832 on port C: one conversion of channel 0 or 1, 0-255 for 0-5 V.");
+    m.def(
+        "adc_volts", [](long long v) { return vantix5::AdcVolts(Byte(v, "a conversion result")); },
+        py::arg("value"), "The voltage of a conversion result, 5 V full scale.");
+    m.def(
+        "stepper_sequence",
+        [](const std::string& mode) { return vantix5::StepperSequence(StepModeNamed(mode)); },
+        py::arg("mode"), "The port A bytes of one step sequence: 'wave', 'half' or 'full'.");
+    m.def(
+        "stepper_run",
+        [](vantix5::Board& b, const std::string& mode, int sequences, long long pauseMs) {
+            if (pauseMs < 0) throw py::value_error("a pause is 0 ms or more, not " + std::to_string(pauseMs));
+            const vantix5::StepMode stepMode = StepModeNamed(mode);
+            if (sequences < 0) throw py::value_error("a number of sequences is 0 or more");
+            py::gil_scoped_release release;
+            vantix5::StepperRun(b, stepMode, sequences, static_cast<unsigned>(pauseMs));
+        },
+        py::arg("board"), py::arg("mode"), py::arg("sequences"), py::arg("pause_ms") = 10,
+        "Stepping motor on port A: runs the sequence n times, pausing pause_ms after every step.");
+}
