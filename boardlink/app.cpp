@@ -15,6 +15,7 @@
 #include "bus.h"
 #include "displaycheck.h"
 #include "platform.h"
+#include "realtime.h"
 #include "termination.h"
 
 #ifndef VANTIX_VERSION
@@ -72,8 +73,13 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
     ParseOutcome parsed;
     std::unique_ptr<OpenedBackend> backend;
     std::unique_ptr<QApplication> application;
-    const auto openDisplay = [&](const ParseOutcome&) {
+    // The priority comes before the backend opens: direct I/O gives up CAP_SYS_NICE as it does.
+    const auto openDisplay = [&](const ParseOutcome& outcome) {
         application = MakeWindowedApplication(argc, argv, QCoreApplication::applicationName().toStdString());
+        const RealtimeOutcome priority = RequestRealtime(outcome.options.exactTiming);
+        if (outcome.options.verbose)
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                         priority.describe().c_str());
         return QString();
     };
     if (auto code = PrepareRun(argc, argv, {}, parsed, backend, openDisplay)) return *code;

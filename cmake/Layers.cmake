@@ -31,7 +31,7 @@ set(VANTIX_LAYERS_DRAWING display frame program view app)
 # The targets of each layer, by name; a * matches any part of a name.
 # Today vantix_board holds the chips and the model in one target, and boardlink holds the PC side
 # below the programs (ports, bus and frame) in one, beside its platform, wire, trace and display parts.
-set(VANTIX_LAYER_TARGETS_platform boardlink_platform)
+set(VANTIX_LAYER_TARGETS_platform boardlink_platform boardlink_realtime)
 set(VANTIX_LAYER_TARGETS_display boardlink_display)
 set(VANTIX_LAYER_TARGETS_chips vantix_board)
 set(VANTIX_LAYER_TARGETS_wire vantix_control_commands boardlink_wire)
