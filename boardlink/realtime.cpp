@@ -37,7 +37,7 @@ void DemoteOnCpuLimit(int) {
 }
 
 void DemoteWhenRunningTooLong(pid_t thread) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = DemoteOnCpuLimit;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
@@ -47,7 +47,8 @@ void DemoteWhenRunningTooLong(pid_t thread) {
 
 // The RLIMIT_RTTIME pair for a thread that must sleep within `longest` us; 0 and 0 when the
 // limits already set leave too little.
-std::pair<std::uint64_t, std::uint64_t> RttimeLimits(const RealtimeAbilities& abilities, std::uint64_t longest) {
+std::pair<std::uint64_t, std::uint64_t> RttimeLimits(const RealtimeAbilities& abilities,
+                                                     std::uint64_t longest) {
     const std::uint64_t hard = std::min({kRunWithoutSleepUs, longest, abilities.rttimeHard});
     const std::uint64_t soft = std::min(hard / 2, abilities.rttimeSoft);
     if (soft < kShortestUsableRttimeUs) return {0, 0};
@@ -78,8 +79,8 @@ std::optional<RealtimeKitLimits> QueryRealtimeKit(const QDBusConnection& bus, st
         return std::nullopt;
     }
     const auto property = [&](const QString& name) -> std::optional<qlonglong> {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         call << kService << name;
         const QDBusMessage reply = bus.call(call, QDBus::Block, kServiceTimeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -104,9 +105,10 @@ std::optional<RealtimeKitLimits> QueryRealtimeKit(const QDBusConnection& bus, st
 std::string AskRealtimeKit(const QDBusConnection& bus, const RealtimePlan& plan) {
     const rlimit rttime{plan.rttimeSoft, plan.rttimeHard};
     if (setrlimit(RLIMIT_RTTIME, &rttime) != 0) return "cannot set RLIMIT_RTTIME: " + Errno(errno);
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("MakeThreadRealtimeWithPID"));
-    call << QVariant::fromValue(static_cast<quint64>(getpid())) << QVariant::fromValue(static_cast<quint64>(gettid()))
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                       QStringLiteral("MakeThreadRealtimeWithPID"));
+    call << QVariant::fromValue(static_cast<quint64>(getpid()))
+         << QVariant::fromValue(static_cast<quint64>(gettid()))
          << QVariant::fromValue(static_cast<quint32>(plan.priority));
     const QDBusMessage reply = bus.call(call, QDBus::Block, kServiceTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -131,8 +133,9 @@ RealtimePlan PlanRealtime(bool exactTiming, const RealtimeAbilities& abilities,
             return plan;
         }
         plan.way = RealtimePlan::Way::Direct;
-        plan.priority = abilities.capSysNice ? kWantedPriority
-                                             : static_cast<int>(std::min<std::uint64_t>(kWantedPriority, rtprio));
+        plan.priority = abilities.capSysNice
+                            ? kWantedPriority
+                            : static_cast<int>(std::min<std::uint64_t>(kWantedPriority, rtprio));
         if (!abilities.capSysNice && abilities.rtprioSoft < static_cast<std::uint64_t>(plan.priority))
             plan.rtprioSoft = static_cast<std::uint64_t>(plan.priority);
         plan.rttimeSoft = soft;
@@ -147,8 +150,8 @@ RealtimePlan PlanRealtime(bool exactTiming, const RealtimeAbilities& abilities,
         plan.why = "RealtimeKit grants no real-time priority";
         return plan;
     }
-    const auto [soft, hard] =
-        RttimeLimits(abilities, service->rttimeUsecMax > 0 ? static_cast<std::uint64_t>(service->rttimeUsecMax) : 0);
+    const auto [soft, hard] = RttimeLimits(
+        abilities, service->rttimeUsecMax > 0 ? static_cast<std::uint64_t>(service->rttimeUsecMax) : 0);
     if (hard == 0) {
         plan.why = "RealtimeKit's or this process's RLIMIT_RTTIME is too short to run real-time";
         return plan;
@@ -173,14 +176,16 @@ RealtimeAbilities ReadRealtimeAbilities() {
     }
     if (cap_t caps = cap_get_proc()) {
         cap_flag_value_t value = CAP_CLEAR;
-        abilities.capSysNice = cap_get_flag(caps, CAP_SYS_NICE, CAP_EFFECTIVE, &value) == 0 && value == CAP_SET;
+        abilities.capSysNice =
+            cap_get_flag(caps, CAP_SYS_NICE, CAP_EFFECTIVE, &value) == 0 && value == CAP_SET;
         cap_free(caps);
     }
     return abilities;
 }
 
 std::string RealtimeOutcome::describe() const {
-    if (obtained) return "real-time priority for the bus thread: SCHED_RR " + std::to_string(priority) + " " + how;
+    if (obtained)
+        return "real-time priority for the bus thread: SCHED_RR " + std::to_string(priority) + " " + how;
     return "normal priority for the bus thread: " + how;
 }
 

@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev
     libcap-dev
+    dbus-daemon
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wine
     qt6-multimedia-dev

@@ -47,10 +47,11 @@ int main(int argc, char** argv) {
                        "open LPT2 in that board's window."));
     const QCommandLineOption headlessOption(QStringLiteral("headless"),
                                             QStringLiteral("No window; run until SIGINT or SIGTERM."));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Say which priority the window (sound and views) runs at: "
-                                                    "real-time (from RLIMIT_RTPRIO, CAP_SYS_NICE or RealtimeKit) or "
-                                                    "normal, and why."));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Say which priority the thread of the sound and the views runs at: "
+                       "real-time (from RLIMIT_RTPRIO, CAP_SYS_NICE or RealtimeKit) or "
+                       "normal, and why."));
     parser.addOption(lpt2);
     parser.addOption(headlessOption);
     parser.addOption(verbose);
