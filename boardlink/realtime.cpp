@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QVariant>
@@ -75,7 +76,7 @@ std::string ApplyDirect(const RealtimePlan& plan, const RealtimeAbilities& abili
 
 std::optional<RealtimeKitLimits> QueryRealtimeKit(const QDBusConnection& bus, std::string& error) {
     if (!bus.isConnected()) {
-        error = "no system bus";
+        error = "no system bus (" + bus.lastError().message().toStdString() + ")";
         return std::nullopt;
     }
     const auto property = [&](const QString& name) -> std::optional<qlonglong> {
