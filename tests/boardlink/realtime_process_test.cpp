@@ -36,6 +36,10 @@ struct ProcessCase {
     bool verbose;
 };
 
+void PrintTo(const ProcessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;

@@ -31,6 +31,10 @@ struct PlanCase {
     const char* why;  // part of the reason, for Way::None
 };
 
+void PrintTo(const PlanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 RealtimeAbilities Cap() {
     return {true, 0, 0, kUnlimited, kUnlimited};
 }
