@@ -6,6 +6,11 @@
 //                                           (both: sleeping, then with --exact-timing's clock watching)
 //   vantix-timing start BIN_DIR [--short]   start to window shown, and peak memory, per program
 //   vantix-timing boardcpu BIN_DIR [--short]  the board window's CPU while dotled-demo scans
+//   vantix-timing pitch BIN_DIR [--short]   the board's speaker pitch reading while speaker-demo's
+//                                           window sounds at Delay 1 (nominal 250 Hz)
+//
+// With --realtime, cycles, tones and pitch ask for real-time priority as the programs do, say
+// what they got, and time the sleeping style only (--exact-timing is never real-time).
 //
 // Durations come from the timestamps of the port accesses, taken as the bus makes them.
 
@@ -35,6 +40,7 @@
 #include "boardlink/bus/bus.h"
 #include "boardlink/frame/form.h"
 #include "boardlink/platform/platform.h"
+#include "boardlink/platform/realtime.h"
 #include "boardlink/ports/nullport.h"
 #include "boardlink/ports/virtualport.h"
 #include "displays/dotled/dotled.h"
@@ -46,6 +52,14 @@ extern char** environ;
 namespace {
 
 bool g_short = false;
+bool g_realtime = false;
+
+// With --realtime: asks for the calling thread, and says what it got.
+void ObtainPriority() {
+    if (!g_realtime) return;
+    const boardlink::RealtimeOutcome outcome = boardlink::RequestRealtime(false);
+    std::printf("# %s\n", outcome.describe().c_str());
+}
 
 double Quantile(std::vector<double> v, double q) {
     if (v.empty()) return NAN;
@@ -113,8 +127,10 @@ void PrintRatioHeader() {
 // as with --exact-timing; after each, the processor time the run took.
 void ForEachSleepStyle(const std::function<void()>& figures) {
     for (const bool exact : {false, true}) {
-        std::printf("## %s\n", exact ? "--exact-timing: the clock watched through every sleep"
-                                     : "default: sleeping, the last stretch watched");
+        if (exact && g_realtime) break;
+        std::printf("## %s\n", exact        ? "--exact-timing: the clock watched through every sleep"
+                               : g_realtime ? "real-time: sleeping, the last stretch watched"
+                                            : "default: sleeping, the last stretch watched");
         PrintRatioHeader();
         boardlink::SetExactTiming(exact);
         rusage before{};
@@ -262,11 +278,13 @@ int Tones() {
 
 struct Child {
     pid_t pid = -1;
-    int stderrFd = -1;
+    int stderrFd = -1;  // or its stdout, when that was asked for
 };
 
-// Starts a program with extra environment entries and, when asked, its stderr on a pipe.
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, bool pipeStderr) {
+// Starts a program with extra environment entries and, when asked, its stderr (or its stdout) on
+// a pipe.
+Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, bool pipeStderr,
+            bool pipeStdout = false) {
     std::vector<std::string> env(extraEnv);
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
@@ -283,12 +301,12 @@ Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int fds[2] = {-1, -1};
-    if (pipeStderr && ::pipe(fds) == 0) {
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    if ((pipeStderr || pipeStdout) && ::pipe(fds) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, fds[1], pipeStdout ? STDOUT_FILENO : STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
     }
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!pipeStdout) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     Child child;
     if (posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) child.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -405,6 +423,104 @@ long long CpuTicks(pid_t pid) {
     return utime + stime;
 }
 
+// The board ends on SIGTERM as on closing its window; one that hangs is killed.
+void EndBoard(pid_t board) {
+    ::kill(board, SIGTERM);
+    int status = 0;
+    const std::int64_t patience = boardlink::MonotonicNs() + 3'000'000'000LL;
+    while (::waitpid(board, &status, WNOHANG) == 0) {
+        if (boardlink::MonotonicNs() > patience) {
+            ::kill(board, SIGKILL);
+            ::waitpid(board, &status, 0);
+            break;
+        }
+        boardlink::PlatformSleep(10);
+    }
+}
+
+// What a program prints on stdout.
+std::string Output(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    Child child = Spawn(argv, extraEnv, false, true);
+    if (child.pid < 0) return {};
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(child.stderrFd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(child.stderrFd);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    return text;
+}
+
+int Pitch(const std::string& binDir, int argc, char** argv) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantix-timing-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return 1;
+    const std::string runtime = pattern;
+    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime};
+    Child board = Spawn({binDir + "/vantix-board", "--headless"}, env, false);
+    if (board.pid < 0) {
+        std::fprintf(stderr, "cannot start %s/vantix-board\n", binDir.c_str());
+        return 1;
+    }
+    // This process is speaker-demo: its real window (offscreen), its timer, at Delay 1.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    boardlink::TightenTimerSlack();
+    ObtainPriority();
+    boardlink::VirtualPort port({runtime + "/vantix5", "speaker-demo", std::chrono::milliseconds(200),
+                                 std::chrono::milliseconds(500)});
+    const std::int64_t deadline = boardlink::MonotonicNs() + 10'000'000'000LL;
+    while (!port.connect(boardlink::Lpt1Address) && boardlink::MonotonicNs() < deadline)
+        boardlink::PlatformSleep(20);
+    int code = 0;
+    if (!port.connected(boardlink::Lpt1Address)) {
+        std::fprintf(stderr, "the board did not come up\n");
+        code = 1;
+    } else {
+        boardlink::SetPortIo(&port);
+        auto form = boardlink::DemoForm::Create<motion::speaker::TFormSpeaker>();
+        boardlink::DelayTime = 1;
+        form->Timer1()->start();
+        // The readings are taken beside the window's thread, as a script would take them.
+        std::vector<double> readings;
+        std::thread sampler([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));  // the reading's window fills
+            for (int i = 0; i < (g_short ? 8 : 40); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                const std::string state = Output({binDir + "/vantix-boardctl", "state"}, env);
+                const auto at = state.find("speaker level=");
+                const auto frequency = state.find("frequency=", at == std::string::npos ? 0 : at);
+                if (at != std::string::npos && frequency != std::string::npos)
+                    readings.push_back(std::atof(state.c_str() + frequency + 10));
+            }
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        QApplication::exec();
+        sampler.join();
+        form.reset();
+        boardlink::SetPortIo(nullptr);
+        std::printf(
+            "# the board's speaker pitch reading while speaker-demo sounds at Delay 1 (nominal 250 Hz)\n");
+        if (readings.empty()) {
+            std::printf("no readings\n");
+            code = 1;
+        } else {
+            std::vector<double> off;
+            for (double r : readings) off.push_back(std::fabs(r / 250.0 - 1.0) * 100.0);
+            std::printf("%-26s %6s %8s %8s %8s %12s\n", "what", "n", "median", "min", "max", "worst off %");
+            std::printf("%-26s %6zu %8.1f %8.1f %8.1f %12.2f\n", "speaker pitch, Delay 1", readings.size(),
+                        Quantile(readings, 0.5), *std::min_element(readings.begin(), readings.end()),
+                        *std::max_element(readings.begin(), readings.end()),
+                        *std::max_element(off.begin(), off.end()));
+        }
+    }
+    EndBoard(board.pid);
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime, ignored);
+    return code;
+}
+
 int BoardCpu(const std::string& binDir, int argc, char** argv) {
     // A private runtime directory: this board is nobody else's, and no one else's board is used.
     std::string pattern = (std::filesystem::temp_directory_path() / "vantix-timing-XXXXXX").string();
@@ -454,18 +570,7 @@ int BoardCpu(const std::string& binDir, int argc, char** argv) {
         form.reset();
         boardlink::SetPortIo(nullptr);
     }
-    // The board ends on SIGTERM as on closing its window; one that hangs is killed.
-    ::kill(child.pid, SIGTERM);
-    int status = 0;
-    const std::int64_t patience = boardlink::MonotonicNs() + 3'000'000'000LL;
-    while (::waitpid(child.pid, &status, WNOHANG) == 0) {
-        if (boardlink::MonotonicNs() > patience) {
-            ::kill(child.pid, SIGKILL);
-            ::waitpid(child.pid, &status, 0);
-            break;
-        }
-        boardlink::PlatformSleep(10);
-    }
+    EndBoard(child.pid);
     std::error_code ignored;
     std::filesystem::remove_all(runtime, ignored);
     return code;
@@ -477,15 +582,24 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     g_short = std::find(args.begin(), args.end(), "--short") != args.end();
     args.erase(std::remove(args.begin(), args.end(), "--short"), args.end());
+    g_realtime = std::find(args.begin(), args.end(), "--realtime") != args.end();
+    args.erase(std::remove(args.begin(), args.end(), "--realtime"), args.end());
     boardlink::TightenTimerSlack();
     const std::string what = args.empty() ? "" : args[0];
     if (what == "sleeps") return Sleeps();
-    if (what == "cycles") return Cycles();
-    if (what == "tones") return Tones();
+    if (what == "cycles" || what == "tones") {
+        // RealtimeKit is asked over D-Bus, which wants an application object.
+        QCoreApplication app(argc, argv);
+        ObtainPriority();
+        return what == "cycles" ? Cycles() : Tones();
+    }
+    if (what == "pitch" && args.size() == 2) return Pitch(args[1], argc, argv);
     if (what == "start" && args.size() == 2) return Start(args[1]);
     if (what == "boardcpu" && args.size() == 2) return BoardCpu(args[1], argc, argv);
     std::fprintf(stderr,
-                 "usage: vantix-timing sleeps|cycles|tones [--short]\n"
-                 "       vantix-timing start|boardcpu BIN_DIR [--short]\n");
+                 "usage: vantix-timing sleeps [--short]\n"
+                 "       vantix-timing cycles|tones [--short] [--realtime]\n"
+                 "       vantix-timing start|boardcpu BIN_DIR [--short]\n"
+                 "       vantix-timing pitch BIN_DIR [--short] [--realtime]\n");
     return 2;
 }

@@ -31,7 +31,7 @@ set(VANTIX_LAYERS_WITHOUT_QT chips modules model wire trace)
 set(VANTIX_LAYERS_DRAWING display frame program view app)
 
 # The targets of each layer, by name; a * matches any part of a name.
-set(VANTIX_LAYER_TARGETS_platform boardlink_platform)
+set(VANTIX_LAYER_TARGETS_platform boardlink_platform boardlink_realtime)
 set(VANTIX_LAYER_TARGETS_display boardlink_display)
 set(VANTIX_LAYER_TARGETS_wire boardlink_wire)
 set(VANTIX_LAYER_TARGETS_chips vantix_chips)

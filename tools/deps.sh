@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev
     libcap-dev
     pybind11-dev python3-dev
+    dbus-daemon
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wine
     qt6-multimedia-dev

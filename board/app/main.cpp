@@ -15,6 +15,7 @@
 #include "board/app/servedboards.h"
 #include "boardlink/platform/displaycheck.h"
 #include "boardlink/platform/platform.h"
+#include "boardlink/platform/realtime.h"
 #include "boardlink/platform/termination.h"
 #include "boardlink/wire/addresses.h"
 #include "boardlink/wire/boardsocket.h"
@@ -46,8 +47,14 @@ int main(int argc, char** argv) {
                        "open LPT2 in that board's window."));
     const QCommandLineOption headlessOption(QStringLiteral("headless"),
                                             QStringLiteral("No window; run until SIGINT or SIGTERM."));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Say which priority the thread of the sound and the views runs at: "
+                       "real-time (from RLIMIT_RTPRIO, CAP_SYS_NICE or RealtimeKit) or "
+                       "normal, and why."));
     parser.addOption(lpt2);
     parser.addOption(headlessOption);
+    parser.addOption(verbose);
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString error =
             parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText();
@@ -85,6 +92,9 @@ int main(int argc, char** argv) {
         app = boardlink::MakeWindowedApplication(argc, argv, kName.toStdString(),
                                                  "--headless runs the board without one");
     if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
+    // The thread that plays the speaker's tone and draws the modules.
+    const boardlink::RealtimeOutcome priority = boardlink::RequestRealtime(false);
+    if (parser.isSet(verbose)) std::fprintf(stderr, "vantix-board: %s\n", priority.describe().c_str());
 
     board::app::ServedBoards boards(directory.path);
     for (std::uint16_t base : {boardlink::Lpt1Address, boardlink::Lpt2Address}) {

@@ -14,6 +14,7 @@
 #include "boardlink/bus/bus.h"
 #include "boardlink/platform/displaycheck.h"
 #include "boardlink/platform/platform.h"
+#include "boardlink/platform/realtime.h"
 #include "boardlink/platform/termination.h"
 #include "boardlink/ports/backends.h"
 
@@ -72,8 +73,13 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
     ParseOutcome parsed;
     std::unique_ptr<OpenedBackend> backend;
     std::unique_ptr<QApplication> application;
-    const auto openDisplay = [&](const ParseOutcome&) {
+    // The priority comes before the backend opens: direct I/O gives up CAP_SYS_NICE as it does.
+    const auto openDisplay = [&](const ParseOutcome& outcome) {
         application = MakeWindowedApplication(argc, argv, QCoreApplication::applicationName().toStdString());
+        const RealtimeOutcome priority = RequestRealtime(outcome.options.exactTiming);
+        if (outcome.options.verbose)
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                         priority.describe().c_str());
         return QString();
     };
     if (auto code = PrepareRun(argc, argv, {}, parsed, backend, openDisplay)) return *code;

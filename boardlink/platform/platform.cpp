@@ -61,11 +61,15 @@ void TightenTimerSlack() {
 }
 
 void PlatformSleep(std::uint32_t ms) {
+    PlatformSleepSince(MonotonicNs(), ms);
+}
+
+void PlatformSleepSince(std::int64_t startNs, std::uint32_t ms) {
     if (ms == 0) {
         sched_yield();
         return;
     }
-    const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(ms) * 1'000'000LL;
+    const std::int64_t deadline = startNs + static_cast<std::int64_t>(ms) * 1'000'000LL;
     // With exact timing the whole sleep is spent watching the clock; otherwise only the last stretch.
     if (!ExactTiming()) SleepMostOfTheWay(deadline, ms);
     while (MonotonicNs() < deadline) {

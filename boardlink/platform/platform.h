@@ -11,6 +11,9 @@ void TightenTimerSlack();
 // little early and watching the clock for the last stretch, so it ends within microseconds of it.
 // With exact timing on, N watches the clock all the way instead of sleeping.
 void PlatformSleep(std::uint32_t ms);
+// The same, ending N ms after startNs (a MonotonicNs reading taken before): what the caller did
+// since then counts as part of the sleep.
+void PlatformSleepSince(std::int64_t startNs, std::uint32_t ms);
 // Exact timing, for the whole process: a sleep keeps its processor busy watching the clock, so
 // it ends on time even where the system wakes sleeping threads late (a virtual machine waking an
 // idle processor can take a millisecond or more). Off by default.

@@ -40,12 +40,18 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyn
         QStringLiteral(
             "Watch the clock through every pause between port accesses (Delay and the like) "
             "instead of sleeping: each ends on time to the microsecond even where the system wakes "
-            "sleepers late, but one processor stays busy."));
+            "sleepers late, but one processor stays busy. Never combined with real-time priority: the "
+            "program then keeps the normal one."));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Say which priority the bus runs at: real-time (from RLIMIT_RTPRIO, CAP_SYS_NICE or "
+                       "RealtimeKit, asked for at start) or normal, and why."));
     parser.addOption(io);
     parser.addOption(trace);
     parser.addOption(lpt1Base);
     parser.addOption(lpt2Base);
     parser.addOption(exactTiming);
+    parser.addOption(verbose);
     for (const QCommandLineOption& extra : syntax.extraOptions) parser.addOption(extra);
     if (!syntax.positionalName.isEmpty())
         parser.addPositionalArgument(syntax.positionalName, syntax.positionalHelp);
@@ -93,6 +99,7 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyn
     outcome.options.lpt1Base = parser.value(lpt1Base);
     outcome.options.lpt2Base = parser.value(lpt2Base);
     outcome.options.exactTiming = parser.isSet(exactTiming);
+    outcome.options.verbose = parser.isSet(verbose);
     if (parser.isSet(trace)) {
         outcome.options.traceFile = parser.value(trace);
         if (outcome.options.traceFile.isEmpty()) {

@@ -18,6 +18,8 @@ struct DemoOptions {
     QString lpt2Base;
     // Sleeps watch the clock instead of sleeping (see SetExactTiming).
     bool exactTiming = false;
+    // Says on stderr which priority the bus thread got.
+    bool verbose = false;
 };
 
 // What a program accepts beyond the backend options.

@@ -354,9 +354,11 @@ std::uint8_t VirtualPort::in(std::uint16_t port) {
 }
 
 void VirtualPort::sleep(std::uint32_t ms) {
-    // A short yield keeps the pipeline filling; a real wait lets the board catch up first.
+    // A short yield keeps the pipeline filling; a real wait lets the board catch up first. The
+    // sending is part of the wait, so that the Delay, and the speaker's pitch with it, stays true.
+    const std::int64_t start = MonotonicNs();
     if (ms > 0) flush();
-    PlatformSleep(ms);
+    PlatformSleepSince(start, ms);
 }
 
 std::unique_ptr<VirtualPort> OpenVirtualBoard(const std::string& program) {

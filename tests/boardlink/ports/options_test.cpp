@@ -48,6 +48,22 @@ TEST(DemoCommandLine, Values) {
     EXPECT_EQ(outcome.options.traceFile, "run.log");
     EXPECT_FALSE(outcome.options.exactTiming);
     EXPECT_TRUE(Parse({"--exact-timing"}).options.exactTiming);
+    EXPECT_FALSE(outcome.options.verbose);
+    EXPECT_TRUE(Parse({"--verbose"}).options.verbose);
+}
+
+// Whoever reads the help learns that the clock-watching pauses and real-time priority exclude
+// each other, and how to see which priority a run got.
+TEST(DemoCommandLine, HelpSaysExactTimingIsNeverRealtime) {
+    const QString help = Parse({"--help"}).text.simplified();
+    const qsizetype exact = help.indexOf(QStringLiteral("--exact-timing"));
+    const qsizetype verbose = help.indexOf(QStringLiteral("--verbose"));
+    ASSERT_GE(exact, 0);
+    ASSERT_GT(verbose, exact);
+    EXPECT_TRUE(
+        help.mid(exact, verbose - exact).contains(QStringLiteral("Never combined with real-time priority")))
+        << help.toStdString();
+    EXPECT_TRUE(help.mid(verbose).contains(QStringLiteral("priority"))) << help.toStdString();
 }
 
 // The start of a run puts the sleep style in force for the whole process, both ways.
