@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "addresses.h"
 #include "boardprotocol.h"
 #include "boardsocket.h"
 #include "platform.h"
@@ -71,7 +72,9 @@ BoardServer::BoardServer(std::uint16_t base, std::string directory, ServingLimit
       directory_(std::move(directory)),
       limits_(limits),
       socketPath_(boardlink::BoardSocketPath(directory_, base)),
-      controlPath_(boardlink::ControlSocketPath(directory_, base)) {}
+      controlPath_(boardlink::ControlSocketPath(directory_, base)) {
+    hosted_.history.setBoardName(base == boardlink::Lpt2Address ? "LPT2" : "LPT1");
+}
 
 BoardServer::~BoardServer() {
     stop();

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "board.h"
+#include "history.h"
 
 namespace board::server {
 
@@ -21,9 +22,10 @@ struct HostedBoard {
     // Started now, on the programs' clock.
     HostedBoard();
     // Started at the given board time.
-    explicit HostedBoard(Time started) : board(started) {}
+    explicit HostedBoard(Time started) : board(started), history(board, "LPT1", started) {}
 
     Board board;
+    History history;            // what the board did lately, with its name
     bool automatic = true;      // the module follows the program that connects
     std::string program;        // the last program that connected
     int programsConnected = 0;  // program connections open now
