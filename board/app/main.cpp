@@ -46,8 +46,11 @@ int main(int argc, char** argv) {
                        "open LPT2 in that board's window."));
     const QCommandLineOption headlessOption(QStringLiteral("headless"),
                                             QStringLiteral("No window; run until SIGINT or SIGTERM."));
+    const QCommandLineOption monitorOption(QStringLiteral("monitor"),
+                                           QStringLiteral("Open the window with the bus monitor shown."));
     parser.addOption(lpt2);
     parser.addOption(headlessOption);
+    parser.addOption(monitorOption);
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString error =
             parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText();
@@ -109,6 +112,7 @@ int main(int argc, char** argv) {
                 shown, [shown, &server] { shown->addBoard(&server); }, Qt::QueuedConnection);
         });
         window->show();
+        if (parser.isSet(monitorOption)) window->showMonitor(true);
     }
     const int code = QCoreApplication::exec();
     boards.setOnOpened(nullptr);
