@@ -83,8 +83,9 @@ void BoardWindow::showMonitor(bool shown) {
     if (!shown) monitor_->setPaused(false);
     monitor_->setVisible(shown);
     // The panel takes room below the boards, never from them.
-    const int extra = shown ? std::max(monitor_->sizeHint().height(), 260) : -monitor_->height();
-    resize(width(), height() + extra);
+    const int extra = shown ? std::max(monitor_->sizeHint().height(), 320) : -monitor_->height();
+    const int room = availableArea().height() - (frameGeometry().height() - height());
+    resize(width(), std::min(height() + extra, room));
 }
 
 void BoardWindow::addBoard(server::BoardServer* server) {

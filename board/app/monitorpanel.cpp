@@ -107,13 +107,13 @@ MonitorPanel::MonitorPanel(server::BoardServer* server, QWidget* parent)
         const char* name;
     };
     const StepButton steps[] = {
-        {"\u23ee scan", "Back to the same operation one scan earlier", History::Step::Scan, true,
+        {"\u25c0\u25c0 scan", "Back to the same operation one scan earlier", History::Step::Scan, true,
          "StepScanBack"},
         {"\u25c0 write", "Back to the previous write", History::Step::Write, true, "StepWriteBack"},
         {"\u25c0 op", "Back one operation", History::Step::Operation, true, "StepBack"},
         {"op \u25b6", "On one operation", History::Step::Operation, false, "StepOn"},
         {"write \u25b6", "On to the next write", History::Step::Write, false, "StepWriteOn"},
-        {"scan \u23ed", "On to the same operation one scan later", History::Step::Scan, false, "StepScanOn"},
+        {"scan \u25b6\u25b6", "On to the same operation one scan later", History::Step::Scan, false, "StepScanOn"},
     };
     for (const StepButton& s : steps) {
         QPushButton* b = Button(QString::fromUtf8(s.text), QString::fromUtf8(s.tip), this);
@@ -192,6 +192,7 @@ MonitorPanel::MonitorPanel(server::BoardServer* server, QWidget* parent)
     const int digit = QFontMetrics(mono).horizontalAdvance(QLatin1Char('0'));
     const int widths[] = {8, 10, 5, 13, 6, 8, 5, 10, 44, 20};
     for (int c = 0; c < HistoryModel::Columns; ++c) table_->setColumnWidth(c, widths[c] * digit + 10);
+    table_->setMinimumHeight(table_->verticalHeader()->defaultSectionSize() * 10);
     layout->addWidget(table_, 1);
 
     status_ = new QLabel(this);
