@@ -150,9 +150,7 @@ void History::Meanings::step(const Record& r) {
         return;
     }
     if (r.kind == RecordKind::Reset) {
-        const ModuleKind kept = module;
-        *this = Meanings{};
-        module = kept;
+        *this = Meanings{};  // as the board after a power cycle: the LED bank plugged until told otherwise
         return;
     }
     if (r.kind != RecordKind::Write) return;

@@ -237,6 +237,16 @@ TEST_F(HistoryTest, WritesInWordsPerModule) {
     EXPECT_NE(ops.find("bit control 0x06  PC3 <- 0: ADC selected\n"), std::string::npos) << ops;
     EXPECT_NE(ops.find("bit control 0x05  PC2 <- 1: ADC clock 5 of 12: D7 out, DI = 0\n"), std::string::npos)
         << ops;
+
+    // A power cycle leaves the LED bank plugged, as the board does.
+    from = history.end();
+    board.reset();
+    boardlink::WritePort(0x80, 3);
+    boardlink::WritePort(0x19, 0);
+    EXPECT_EQ(operations(from),
+              "reset  power cycle: PPI to inputs, modules at power-on\n"
+              "mode control 0x80  mode word: PA out, PB out, PC upper out, PC lower out\n"
+              "write PA 0x19  PA <- 0x19: LED0, LED3, LED4 on\n");
 }
 
 // Rebuilt from the nearest copy, the board after any kept record is the board as it was then.
