@@ -5,7 +5,8 @@
 //   vantix-timing tones [--short]           speaker half period and stepper step period against nominal
 //                                           (both: sleeping, then with --exact-timing's clock watching)
 //   vantix-timing start BIN_DIR [--short]   start to window shown, and peak memory, per program
-//   vantix-timing boardcpu BIN_DIR [--short]  the board window's CPU while dotled-demo scans
+//   vantix-timing boardcpu BIN_DIR [--short] [--monitor]  the board window's CPU while dotled-demo
+//                                           scans, with the bus monitor hidden or shown
 //   vantix-timing pitch BIN_DIR [--short]   the board's speaker pitch reading while speaker-demo's
 //                                           window sounds at Delay 1 (nominal 250 Hz)
 //
@@ -60,6 +61,7 @@ void ObtainPriority() {
     const boardlink::RealtimeOutcome outcome = boardlink::RequestRealtime(false);
     std::printf("# %s\n", outcome.describe().c_str());
 }
+bool g_monitor = false;  // boardcpu: the board window shows its bus monitor
 
 double Quantile(std::vector<double> v, double q) {
     if (v.empty()) return NAN;
@@ -529,7 +531,9 @@ int BoardCpu(const std::string& binDir, int argc, char** argv) {
     const std::string board = binDir + "/vantix-board";
     // On the X display when there is one (xvfb-run), otherwise drawn offscreen.
     const std::string platform = std::getenv("DISPLAY") ? "xcb" : "offscreen";
-    Child child = Spawn({board}, {"XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=" + platform}, false);
+    std::vector<std::string> boardArgs{board};
+    if (g_monitor) boardArgs.push_back("--monitor");
+    Child child = Spawn(boardArgs, {"XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=" + platform}, false);
     if (child.pid < 0) {
         std::fprintf(stderr, "cannot start %s\n", board.c_str());
         return 1;
@@ -564,9 +568,10 @@ int BoardCpu(const std::string& binDir, int argc, char** argv) {
         const double wall = (boardlink::MonotonicNs() - w0) / 1e9;
         const double percent = 100.0 * (t1 - t0) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
         std::printf("# the board window's CPU while dotled-demo scans\n");
-        std::printf("board window CPU (%s): %.1f %% of one core over %.1f s, dotled-demo %s\n",
-                    platform.c_str(), percent, wall,
-                    port.connected(boardlink::Lpt1Address) ? "connected throughout" : "lost the board");
+        std::printf(
+            "board window CPU (%s, bus monitor %s): %.1f %% of one core over %.1f s, dotled-demo %s\n",
+            platform.c_str(), g_monitor ? "shown" : "hidden", percent, wall,
+            port.connected(boardlink::Lpt1Address) ? "connected throughout" : "lost the board");
         form.reset();
         boardlink::SetPortIo(nullptr);
     }
@@ -584,6 +589,8 @@ int main(int argc, char** argv) {
     args.erase(std::remove(args.begin(), args.end(), "--short"), args.end());
     g_realtime = std::find(args.begin(), args.end(), "--realtime") != args.end();
     args.erase(std::remove(args.begin(), args.end(), "--realtime"), args.end());
+    g_monitor = std::find(args.begin(), args.end(), "--monitor") != args.end();
+    args.erase(std::remove(args.begin(), args.end(), "--monitor"), args.end());
     boardlink::TightenTimerSlack();
     const std::string what = args.empty() ? "" : args[0];
     if (what == "sleeps") return Sleeps();
@@ -599,7 +606,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: vantix-timing sleeps [--short]\n"
                  "       vantix-timing cycles|tones [--short] [--realtime]\n"
-                 "       vantix-timing start|boardcpu BIN_DIR [--short]\n"
+                 "       vantix-timing start|boardcpu BIN_DIR [--short] [--monitor]\n"
                  "       vantix-timing pitch BIN_DIR [--short] [--realtime]\n");
     return 2;
 }

@@ -4,9 +4,12 @@
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QSettings>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <chrono>
 
+#include "board/app/monitorpanel.h"
 #include "board/app/placement.h"
 #include "board/view/boardview.h"
 #include "boardlink/platform/platform.h"
@@ -38,9 +41,26 @@ QString BoardTitle(std::uint16_t base, const std::string& lastProgram, int progr
 
 BoardWindow::BoardWindow(const std::vector<host::BoardServer*>& servers, QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("VANTIX-5 board"));
-    layout_ = new QHBoxLayout(this);
-    layout_->setContentsMargins(2, 2, 2, 2);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    monitorButton_ = new QToolButton(this);
+    monitorButton_->setObjectName(QStringLiteral("BusMonitorButton"));
+    monitorButton_->setText(QStringLiteral("Bus monitor"));
+    monitorButton_->setToolTip(
+        QStringLiteral("Every bus operation in words, and the board as it was at any of them"));
+    monitorButton_->setCheckable(true);
+    outer->addWidget(monitorButton_, 0, Qt::AlignLeft);
+    layout_ = new QHBoxLayout;
+    layout_->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(layout_, 1);
     for (host::BoardServer* s : servers) addPane(s);
+    if (!servers.empty()) {
+        monitor_ = new MonitorPanel(servers.front(), this);
+        monitor_->hide();
+        outer->addWidget(monitor_, 1);
+        connect(monitorButton_, &QToolButton::toggled, this, &BoardWindow::showMonitor);
+        connect(monitor_, &MonitorPanel::travelledChanged, this, &BoardWindow::refresh);
+    }
     connect(&refreshTimer_, &QTimer::timeout, this, &BoardWindow::refresh);
     refreshTimer_.start(kRefreshInterval);
     rememberTimer_.setSingleShot(true);
@@ -53,6 +73,18 @@ void BoardWindow::addPane(host::BoardServer* server) {
     layout_->addWidget(pane.view);
     wire(pane);
     panes_.push_back(pane);
+}
+
+void BoardWindow::showMonitor(bool shown) {
+    if (!monitor_) return;
+    monitorButton_->setChecked(shown);
+    if (shown == monitor_->isVisible()) return;
+    if (!shown) monitor_->setPaused(false);
+    monitor_->setVisible(shown);
+    // The panel takes room below the boards, never from them.
+    const int extra = shown ? std::max(monitor_->sizeHint().height(), 320) : -monitor_->height();
+    const int room = availableArea().height() - (frameGeometry().height() - height());
+    resize(width(), std::min(height() + extra, room));
 }
 
 void BoardWindow::addBoard(host::BoardServer* server) {
@@ -97,9 +129,13 @@ void BoardWindow::refresh() {
             automatic = h.automatic;
             return h.board.snapshot(now());
         });
+        // Travelling back in the first board's history shows the board as it was then.
+        const bool travelling = monitor_ && monitor_->isVisible() && pane.server == panes_.front().server &&
+                                monitor_->travelled();
+        if (travelling) title += QStringLiteral(" - as it was after #%1").arg(*monitor_->selected());
         pane.view->setBoardTitle(title);
         pane.view->setAutomaticModule(automatic);
-        pane.view->showSnapshot(snapshot);
+        pane.view->showSnapshot(travelling ? *monitor_->travelled() : snapshot);
     }
 }
 

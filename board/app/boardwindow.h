@@ -13,12 +13,15 @@
 
 class QHBoxLayout;
 class QSettings;
+class QToolButton;
 
 namespace board::view {
 class BoardView;
 }
 
 namespace board::app {
+
+class MonitorPanel;
 
 // A pane's caption: the port and the program connected now, or that none is, naming the last.
 QString BoardTitle(std::uint16_t base, const std::string& lastProgram, int programsConnected);
@@ -33,6 +36,9 @@ public:
     // A pane for a board opened while the window runs; the window widens within the screen.
     void addBoard(host::BoardServer* server);
     int boardCount() const { return static_cast<int>(panes_.size()); }
+    // The bus monitor of the first board, shown or hidden with the window's Bus monitor button.
+    MonitorPanel* monitor() const { return monitor_; }
+    void showMonitor(bool shown);
 
     // Takes the place the user last gave the window (from memory, if any) or the one beside the
     // centred program window, and keeps the user's moves and resizes there from now on.
@@ -56,6 +62,8 @@ private:
     void fitFrame();
 
     QHBoxLayout* layout_ = nullptr;
+    QToolButton* monitorButton_ = nullptr;
+    MonitorPanel* monitor_ = nullptr;
     std::vector<Pane> panes_;
     QTimer refreshTimer_;
     QSettings* memory_ = nullptr;

@@ -52,9 +52,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Say which priority the thread of the sound and the views runs at: "
                        "real-time (from RLIMIT_RTPRIO, CAP_SYS_NICE or RealtimeKit) or "
                        "normal, and why."));
+    const QCommandLineOption monitorOption(QStringLiteral("monitor"),
+                                           QStringLiteral("Open the window with the bus monitor shown."));
     parser.addOption(lpt2);
     parser.addOption(headlessOption);
     parser.addOption(verbose);
+    parser.addOption(monitorOption);
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString error =
             parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText();
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
                 shown, [shown, &server] { shown->addBoard(&server); }, Qt::QueuedConnection);
         });
         window->show();
+        if (parser.isSet(monitorOption)) window->showMonitor(true);
     }
     const int code = QCoreApplication::exec();
     boards.setOnOpened(nullptr);

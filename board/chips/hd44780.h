@@ -31,6 +31,8 @@ public:
     static constexpr int kColumns = 16;
 
     explicit Hd44780(Report report = {}) : report_(std::move(report)) { reset(); }
+    // Where warnings go from now on.
+    void setReport(Report report) { report_ = std::move(report); }
     // Power-on: 8-bit interface, one line, display off, cursor off, increment, DDRAM spaces.
     void reset();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "boardlink/platform/platform.h"
+#include "boardlink/wire/addresses.h"
 #include "boardlink/wire/boardprotocol.h"
 #include "boardlink/wire/boardsocket.h"
 
@@ -72,7 +73,9 @@ BoardServer::BoardServer(std::uint16_t base, std::string directory, ServingLimit
       directory_(std::move(directory)),
       limits_(limits),
       socketPath_(boardlink::BoardSocketPath(directory_, base)),
-      controlPath_(boardlink::ControlSocketPath(directory_, base)) {}
+      controlPath_(boardlink::ControlSocketPath(directory_, base)) {
+    hosted_.history.setBoardName(base == boardlink::Lpt2Address ? "LPT2" : "LPT1");
+}
 
 BoardServer::~BoardServer() {
     stop();

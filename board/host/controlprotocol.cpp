@@ -20,6 +20,7 @@ namespace {
 
 using boardlink::ControlCommand;
 using boardlink::kControlCommands;
+using boardlink::kMonitorMost;
 
 std::string helpText() {
     std::size_t width = 0;
@@ -112,11 +113,12 @@ std::string lcdText(const std::string& codes) {
     return Escaped(codes, "\\\"");
 }
 
-std::string describeState(const HostedBoard& hosted, Time now) {
-    const Snapshot s = hosted.board.snapshot(now);
+// The state lines of s, with program as the last program connected then; accesses ends them.
+std::string describeState(const HostedBoard& hosted, const Snapshot& s, const std::string& program,
+                          const std::string& accesses) {
     std::ostringstream o;
     o << "module " << ControlName(s.module) << (hosted.automatic ? " automatic" : " manual") << '\n';
-    o << "program " << (hosted.program.empty() ? "-" : hosted.program) << '\n';
+    o << "program " << (program.empty() ? "-" : program) << '\n';
     o << "ppi mode=" << hex(s.modeWord) << " pa=" << hex(s.ports[0]) << " pb=" << hex(s.ports[1])
       << " pc=" << hex(s.ports[2]) << '\n';
     o << "leds " << hex(s.leds) << '\n';
@@ -165,8 +167,14 @@ std::string describeState(const HostedBoard& hosted, Time now) {
     o << "speaker level=" << (s.speaker.level ? 1 : 0) << " frequency=" << fixed(s.speaker.frequencyHz, 1)
       << '\n';
     o << "warnings " << s.warningTotal << '\n';
-    o << "accesses drives=" << hosted.drives << " senses=" << hosted.senses << '\n';
+    o << accesses << '\n';
     return o.str();
+}
+
+std::string describeState(const HostedBoard& hosted, Time now) {
+    return describeState(
+        hosted, hosted.board.snapshot(now), hosted.program,
+        "accesses drives=" + std::to_string(hosted.drives) + " senses=" + std::to_string(hosted.senses));
 }
 
 std::string describeWarnings(const HostedBoard& hosted) {
@@ -187,6 +195,37 @@ std::string usage(const ControlCommand& c) {
                  std::string(c.arguments));
 }
 
+// A count of 1..most, as given.
+std::optional<std::size_t> count(std::string_view w, std::size_t most) {
+    if (w.empty() || w.size() > 9 || w.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const std::size_t n = std::stoul(std::string(w));
+    if (n < 1 || n > most) return std::nullopt;
+    return n;
+}
+
+// The last n records of the history as rows.
+std::string describeMonitor(const HostedBoard& hosted, std::size_t n) {
+    const History& h = hosted.history;
+    std::string out;
+    for (std::uint64_t k = h.end() - std::min<std::uint64_t>(n, h.size()); k < h.end(); ++k)
+        out += Echo(h.row(k).text(), 1024) + '\n';
+    return out;
+}
+
+// The state right after a record: its row, then the state lines.
+std::string describeAt(const HostedBoard& hosted, std::uint64_t number) {
+    const History& h = hosted.history;
+    const auto state = h.stateAfter(number);
+    if (!state)
+        return error("record " + std::to_string(number) + " is not kept: the history holds " +
+                     std::to_string(h.first()) + " to " + std::to_string(h.end()) + " (not included)");
+    const Row row = h.row(number);
+    return describeState(hosted, *state, row.program,
+                         "at " + Echo(row.text().substr(row.text().find_first_not_of(' ')), 1024)) +
+           "ok\n";
+}
+
 }  // namespace
 
 std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time now) {
@@ -201,20 +240,20 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
         const auto on = onOff(w[2]);
         if (!index || !on) return usage(*known);
         if (command == "dip")
-            hosted.board.setDipSwitch(*index, *on);
+            hosted.board.setDipSwitch(*index, *on, now);
         else
-            hosted.board.setDcInput(*index, *on);
+            hosted.board.setDcInput(*index, *on, now);
         return "ok\n";
     }
     if (command == "key" && n == 3) {
         const auto down = downUp(w[2]);
-        if (w[1].size() != 1 || !down || !hosted.board.setKey(w[1][0], *down)) return usage(*known);
+        if (w[1].size() != 1 || !down || !hosted.board.setKey(w[1][0], *down, now)) return usage(*known);
         return "ok\n";
     }
     if (command == "knob" && n == 3) {
         const auto v = volts(w[2]);
         if ((w[1] != "0" && w[1] != "1") || !v) return usage(*known);
-        hosted.board.setKnob(w[1][0] - '0', *v);
+        hosted.board.setKnob(w[1][0] - '0', *v, now);
         return "ok\n";
     }
     if (command == "module" && n == 2) {
@@ -231,6 +270,28 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
         const std::string why =
             w[1] == "stop" ? hosted.stopRecording(now) : hosted.startRecording(std::string(w[1]), now);
         return why.empty() ? "ok\n" : error(why);
+    }
+    if (command == "monitor" && n <= 2) {
+        const auto rows = n == 2 ? count(w[1], kMonitorMost) : std::optional<std::size_t>(20);
+        if (!rows) return usage(*known);
+        return describeMonitor(hosted, *rows) + "ok\n";
+    }
+    if (command == "at" && n == 3 && w[1] == "record") {
+        const std::string digits(w[2]);
+        if (digits.empty() || digits.size() > 19 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return usage(*known);
+        return describeAt(hosted, std::stoull(digits));
+    }
+    if (command == "at" && n == 2) {
+        const std::string text(w[1]);
+        char* end = nullptr;
+        const double ms = text.size() <= 32 ? std::strtod(text.c_str(), &end) : -1.0;
+        if (end != text.c_str() + text.size() || !(ms >= 0.0 && ms < 1e12)) return usage(*known);
+        const auto number = hosted.history.lastAtOrBeforeSinceConnect(
+            std::chrono::duration_cast<Time>(std::chrono::duration<double, std::milli>(ms)));
+        if (!number) return error("no operation kept at or before " + Echo(w[1], 32) + " ms");
+        return describeAt(hosted, *number);
     }
     if (command == "open" && n == 2 && w[1] == "lpt2") {
         if (!hosted.openBoard) return error("this board process cannot open another board");

@@ -60,6 +60,7 @@ HostedBoard::HostedBoard()
 
 void HostedBoard::programConnected(const std::string& name, Time t) {
     program = name;
+    history.programConnected(name, t);
     if (!automatic) return;
     if (const auto kind = ModuleForProgram(name)) board.select(*kind, t);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/model/board.h"
+#include "board/model/history.h"
 
 namespace board::host {
 
@@ -16,9 +17,10 @@ struct HostedBoard {
     // Started now, on the programs' clock.
     HostedBoard();
     // Started at the given board time.
-    explicit HostedBoard(Time started) : board(started) {}
+    explicit HostedBoard(Time started) : board(started), history(board, "LPT1", started) {}
 
     Board board;
+    History history;            // what the board did lately, with its name
     bool automatic = true;      // the module follows the program that connects
     std::string program;        // the last program that connected
     int programsConnected = 0;  // program connections open now

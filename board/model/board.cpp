@@ -11,6 +11,25 @@ Board::Board(Time started) : warnings_(started) {
 
 Board::~Board() = default;
 
+std::unique_ptr<Board> Board::clone() const {
+    auto copy = std::make_unique<Board>();
+    copy->ppi_ = ppi_;
+    copy->warnings_ = warnings_;
+    for (std::size_t k = 0; k < modules_.size(); ++k) copy->modules_[k] = modules_[k]->clone(copy->warnings_);
+    copy->active_ = active_;
+    copy->decoder_ = decoder_;
+    copy->modeWritten_ = modeWritten_;
+    copy->inputWriteSaid_ = inputWriteSaid_;
+    return copy;
+}
+
+std::size_t Board::bytes() const {
+    std::size_t total = sizeof(Board);
+    for (const auto& m : modules_) total += m->bytes();
+    for (const Warning& w : warnings_.recent()) total += sizeof(Warning) + w.text.capacity();
+    return total;
+}
+
 void Board::reset() {
     ppi_.reset();
     warnings_.clear();
@@ -19,6 +38,7 @@ void Board::reset() {
     decoder_.reset();
     modeWritten_ = false;
     inputWriteSaid_ = {};
+    if (observer_) observer_->changed(BoardChange::Reset, 0, 0.0, Time{});
 }
 
 PpiLines Board::lines() const {
@@ -35,7 +55,9 @@ PinLevels Board::pinLevels() const {
 }
 
 void Board::drive(const PcPins& pins, Time t) {
-    if (!decoder_.drive(pins)) return;
+    const bool writeEdge = decoder_.drive(pins);
+    if (observer_) observer_->driven(pins, t);
+    if (!writeEdge) return;
     // The PPI latches the byte on the rising edge of the write strobe, D0..D3 as the board's own
     // drive leaves the control lines.
     const BoardPins own = sense(t);
@@ -54,6 +76,7 @@ void Board::drive(const PcPins& pins, Time t) {
     if (result == Ppi8255::WriteResult::Latched || result == Ppi8255::WriteResult::BitSetReset)
         checkInputWrite(address, value, t);
     active().outputsChanged(lines(), t);
+    if (observer_) observer_->wrote(pins, address, value, t);
 }
 
 void Board::checkInputWrite(unsigned address, std::uint8_t value, Time t) {
@@ -85,10 +108,12 @@ void Board::checkInputWrite(unsigned address, std::uint8_t value, Time t) {
     warnings_.add(t, text);
 }
 
-BoardPins Board::sense(Time) {
+BoardPins Board::sense(Time t) {
     if (!decoder_.reading()) return {};
     // While the read strobe is low the PPI drives the selected register onto the cable.
-    return decoder_.sense(ppi_.read(decoder_.address(), pinLevels()));
+    const std::uint8_t value = ppi_.read(decoder_.address(), pinLevels());
+    if (observer_) observer_->read(decoder_.pins(), decoder_.address(), value, t);
+    return decoder_.sense(value);
 }
 
 void Board::select(ModuleKind kind, Time t) {
@@ -96,19 +121,25 @@ void Board::select(ModuleKind kind, Time t) {
     active_ = kind;
     active().powerUp(t);
     active().outputsChanged(lines(), t);
+    if (observer_) observer_->changed(BoardChange::Module, static_cast<int>(kind), 0.0, t);
 }
 
-void Board::setDipSwitch(int index, bool on) {
+void Board::setDipSwitch(int index, bool on, Time t) {
     moduleOf<SwitchBank>(ModuleKind::DipSwitches).set(index, on);
+    if (observer_) observer_->changed(BoardChange::DipSwitch, index, on, t);
 }
-void Board::setDcInput(int index, bool on) {
+void Board::setDcInput(int index, bool on, Time t) {
     moduleOf<SwitchBank>(ModuleKind::DcInputs).set(index, on);
+    if (observer_) observer_->changed(BoardChange::DcInput, index, on, t);
 }
-bool Board::setKey(char key, bool down) {
-    return moduleOf<KeypadModule>(ModuleKind::Keypad).press(key, down);
+bool Board::setKey(char key, bool down, Time t) {
+    const bool known = moduleOf<KeypadModule>(ModuleKind::Keypad).press(key, down);
+    if (known && observer_) observer_->changed(BoardChange::Key, key, down, t);
+    return known;
 }
-void Board::setKnob(int channel, double volts) {
+void Board::setKnob(int channel, double volts, Time t) {
     moduleOf<AdcModule>(ModuleKind::Adc).setKnob(channel, volts);
+    if (observer_) observer_->changed(BoardChange::Knob, channel, volts, t);
 }
 
 Snapshot Board::snapshot(Time now) const {

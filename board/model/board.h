@@ -8,6 +8,7 @@
 #include "board/chips/busdecoder.h"
 #include "board/chips/cable.h"
 #include "board/chips/ppi8255.h"
+#include "board/model/busobserver.h"
 #include "board/model/modulekind.h"
 #include "board/model/modules.h"
 #include "board/model/snapshot.h"
@@ -20,6 +21,12 @@ public:
     // started: when the board started, in board time; warnings carry the time since.
     explicit Board(Time started = {});
     ~Board() override;
+    // A copy in the same state that nobody watches: its warnings are its own.
+    std::unique_ptr<Board> clone() const;
+    // Bytes the board holds, its modules and warnings included.
+    std::size_t bytes() const;
+    // Tells observer (or nobody) of every bus cycle and change from now on.
+    void watch(BusObserver* observer) { observer_ = observer; }
 
     // Power cycle: PPI to inputs, every module at power-on, inputs at rest, warnings cleared.
     void reset();
@@ -32,11 +39,11 @@ public:
     void select(ModuleKind kind, Time t);
     ModuleKind module() const { return active_; }
 
-    // User inputs.
-    void setDipSwitch(int index, bool on);  // switch 1..4 as index 0..3
-    void setDcInput(int index, bool on);    // input 1..4 as index 0..3
-    bool setKey(char key, bool down);       // false when there is no such key
-    void setKnob(int channel, double volts);
+    // User inputs, at time t (a watcher records them).
+    void setDipSwitch(int index, bool on, Time t = {});  // switch 1..4 as index 0..3
+    void setDcInput(int index, bool on, Time t = {});    // input 1..4 as index 0..3
+    bool setKey(char key, bool down, Time t = {});       // false when there is no such key
+    void setKnob(int channel, double volts, Time t = {});
 
     Snapshot snapshot(Time now) const;
     const Ppi8255& ppi() const { return ppi_; }
@@ -64,6 +71,7 @@ private:
     BusDecoder decoder_;                    // holds the PC's pins as last driven
     bool modeWritten_ = false;              // a mode word came since the last reset
     std::array<bool, 3> inputWriteSaid_{};  // port A, B, C: the warning for this mode is out
+    BusObserver* observer_ = nullptr;
 };
 
 }  // namespace board

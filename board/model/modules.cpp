@@ -26,7 +26,7 @@ std::string Hex(const char* format, unsigned value) {
     return text;
 }
 
-class LedBank : public Module {
+class LedBank : public Copyable<LedBank> {
 public:
     void reset() override { lit_ = 0; }
     void outputsChanged(const PpiLines& l, Time) override { lit_ = l.value(P::A); }
@@ -36,7 +36,7 @@ private:
     std::uint8_t lit_ = 0;  // bit k: LED k
 };
 
-class SsrSwitches : public Module {
+class SsrSwitches : public Copyable<SsrSwitches> {
 public:
     void reset() override { on_ = {}; }
     void outputsChanged(const PpiLines& l, Time) override {
@@ -48,7 +48,7 @@ private:
     std::array<bool, 4> on_{};  // L1..L4
 };
 
-class Relay : public Module {
+class Relay : public Copyable<Relay> {
 public:
     void reset() override { energised_ = false; }
     void outputsChanged(const PpiLines& l, Time) override { energised_ = l.high(P::A, wiring::kRelay); }
@@ -58,7 +58,7 @@ private:
     bool energised_ = false;
 };
 
-class Dac : public Module {
+class Dac : public Copyable<Dac> {
 public:
     void reset() override { code_ = 0; }
     void outputsChanged(const PpiLines& l, Time) override { code_ = l.value(P::A); }
@@ -71,7 +71,7 @@ private:
     std::uint8_t code_ = 0;  // input code of the converter
 };
 
-class SevenSegment : public Module {
+class SevenSegment : public Copyable<SevenSegment> {
 public:
     void reset() override { lamps_.reset(); }
     void powerUp(Time) override { lamps_.reset(); }
@@ -93,7 +93,7 @@ private:
     Persistence<wiring::kDigits> lamps_;  // row = digit, bit = segment
 };
 
-class DotMatrix : public Module {
+class DotMatrix : public Copyable<DotMatrix> {
 public:
     void reset() override { powerUp(Time{}); }
     void powerUp(Time) override {
@@ -134,9 +134,14 @@ private:
     Persistence<wiring::kRows> lamps_;  // row = matrix row, bit = column
 };
 
-class Lcd : public Module {
+class Lcd : public Copyable<Lcd> {
 public:
-    explicit Lcd(WarningLog& log) : chip_([&log](Time t, const std::string& text) { log.add(t, text); }) {}
+    explicit Lcd(WarningLog& log) : chip_(Reporter(log)) {}
+    std::unique_ptr<Module> clone(WarningLog& log) const override {
+        auto copy = std::make_unique<Lcd>(*this);
+        copy->chip_.setReport(Reporter(log));
+        return copy;
+    }
     void reset() override { chip_.reset(); }
     void powerUp(Time) override { chip_.reset(); }
     void outputsChanged(const PpiLines& l, Time t) override {
@@ -158,11 +163,15 @@ public:
     }
 
 private:
+    static Hd44780::Report Reporter(WarningLog& log) {
+        return [&log](Time t, const std::string& text) { log.add(t, text); };
+    }
+
     Hd44780 chip_;
 };
 
 // DIP switches and DC inputs: both read 1 on PC4..PC7 while set.
-class PortCSwitches : public SwitchBank {
+class PortCSwitches : public Copyable<PortCSwitches, SwitchBank> {
 public:
     explicit PortCSwitches(bool dip) : dip_(dip) {}
     void reset() override { on_ = {}; }
@@ -181,7 +190,7 @@ private:
     bool dip_;
 };
 
-class Keypad : public KeypadModule {
+class Keypad : public Copyable<Keypad, KeypadModule> {
 public:
     void reset() override { down_ = {}; }
     void outputsChanged(const PpiLines&, Time) override {}
@@ -196,7 +205,7 @@ public:
     void fill(Snapshot& s, Time) const override { s.keys = down_; }
 };
 
-class Adc : public AdcModule {
+class Adc : public Copyable<Adc, AdcModule> {
 public:
     void reset() override { chip_.reset(); }
     void powerUp(Time) override {
@@ -231,7 +240,7 @@ int Direction(const PpiLines& l) {
     return left == right ? 0 : (left ? -1 : 1);
 }
 
-class OnOffMotor : public Module {
+class OnOffMotor : public Copyable<OnOffMotor> {
 public:
     void reset() override { drive_ = 0; }
     void outputsChanged(const PpiLines& l, Time) override { drive_ = Direction(l); }
@@ -242,7 +251,7 @@ private:
 };
 
 // The speed follows its target with a first-order response.
-class SpeedMotor : public Module {
+class SpeedMotor : public Copyable<SpeedMotor> {
 public:
     void reset() override {
         drive_ = 0;
@@ -274,9 +283,15 @@ private:
     Time since_{};         // when the target last changed
 };
 
-class Stepper : public Module {
+class Stepper : public Copyable<Stepper> {
 public:
-    explicit Stepper(WarningLog& log) : log_(log) {}
+    explicit Stepper(WarningLog& log) : log_(&log) {}
+    std::unique_ptr<Module> clone(WarningLog& log) const override {
+        auto copy = std::make_unique<Stepper>(*this);
+        copy->log_ = &log;
+        return copy;
+    }
+    std::size_t bytes() const override { return sizeof(Stepper) + moves_.size() * sizeof(Time); }
     void reset() override {
         phases_ = 0;
         position_ = 0;
@@ -290,18 +305,13 @@ public:
         if (phases == phases_) return;
         phases_ = phases;
         if (!phases) return;  // nothing energised: the rotor stays where it is
-        // Phases A..D pull at 0, 90, 180 and 270 electrical degrees.
-        const int x = (phases & 1) - (phases >> 2 & 1);
-        const int y = (phases >> 1 & 1) - (phases >> 3 & 1);
-        if (x == 0 && y == 0) {
+        const int target = StepperTarget(phases);
+        if (target < 0) {
             invalid_ = true;
-            log_.add(t, Hex("Stepper: pattern 0x%x energises opposite phases, no position", phases));
+            log_->add(t, Hex("Stepper: pattern 0x%x energises opposite phases, no position", phases));
             return;
         }
         invalid_ = false;
-        // Target in half steps (45 electrical degrees each), 0..7.
-        static constexpr int kHalfStep[3][3] = {{5, 6, 7}, {4, -1, 0}, {3, 2, 1}};
-        const int target = kHalfStep[y + 1][x + 1];
         int move = ((target - static_cast<int>(position_ % 8)) % 8 + 8) % 8;
         if (move > 4) move -= 8;
         // Exactly opposite the rotor the pull has no torque: the rotor does not move.
@@ -347,7 +357,7 @@ private:
         while (moves_.size() > kMovesKept) moves_.pop_front();
     }
 
-    WarningLog& log_;
+    WarningLog* log_;
     std::uint8_t phases_ = 0;  // energised phases
     long position_ = 0;        // half steps from power-on
     long steps_ = 0;           // moves made
@@ -356,8 +366,9 @@ private:
     std::deque<Time> moves_;   // times of the recent moves, oldest first
 };
 
-class Speaker : public Module {
+class Speaker : public Copyable<Speaker> {
 public:
+    std::size_t bytes() const override { return sizeof(Speaker) + periods_.size() * sizeof(Period); }
     void reset() override {
         level_ = false;
         lastRise_.reset();
@@ -413,6 +424,14 @@ private:
 };
 
 }  // namespace
+
+int StepperTarget(std::uint8_t phases) {
+    // Phases A..D pull at 0, 90, 180 and 270 electrical degrees.
+    const int x = (phases & 1) - (phases >> 2 & 1);
+    const int y = (phases >> 1 & 1) - (phases >> 3 & 1);
+    static constexpr int kHalfStep[3][3] = {{5, 6, 7}, {4, -1, 0}, {3, 2, 1}};
+    return kHalfStep[y + 1][x + 1];
+}
 
 bool KeypadModule::press(char key, bool down) {
     for (int i = 0; i < 12; ++i)

@@ -53,10 +53,28 @@ public:
     }
     // Adds this module's state at time now.
     virtual void fill(Snapshot& s, Time now) const = 0;
+    // A copy in the same state whose warnings go to log, which must outlive it.
+    virtual std::unique_ptr<Module> clone(WarningLog& log) const = 0;
+    // Bytes the module holds, its own included.
+    virtual std::size_t bytes() const = 0;
+};
+
+// Clone and size for a module that holds no warning log and nothing on the heap.
+template <class Self, class Base = Module>
+class Copyable : public Base {
+public:
+    std::unique_ptr<Module> clone(WarningLog&) const override {
+        return std::make_unique<Self>(static_cast<const Self&>(*this));
+    }
+    std::size_t bytes() const override { return sizeof(Self); }
 };
 
 // Builds the module of one kind. Warnings go to log, which must outlive the module.
 std::unique_ptr<Module> MakeModule(ModuleKind kind, WarningLog& log);
+
+// The place 0..7, in half steps of 45 electrical degrees, a stepper's phase pattern (A..D in
+// bits 0..3) pulls the rotor to; -1 when it pulls nowhere (no phase, or only opposite ones).
+int StepperTarget(std::uint8_t phases);
 
 // User inputs reach the input modules through these.
 class SwitchBank : public Module {

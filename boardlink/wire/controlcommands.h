@@ -3,9 +3,13 @@
 // `help` answer and for vantix-boardctl --help. The modules' names are ControlName's (modulekind.h).
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace boardlink {
+
+// Rows `monitor` gives at most: the answer stays well inside a client's output buffer.
+inline constexpr std::size_t kMonitorMost = 1000;
 
 struct ControlCommand {
     std::string_view name;
@@ -13,7 +17,7 @@ struct ControlCommand {
     std::string_view meaning;
 };
 
-inline constexpr std::array<ControlCommand, 12> kControlCommands{{
+inline constexpr std::array<ControlCommand, 14> kControlCommands{{
     {"dip", "<1..4> on|off", "DIP switch 1..4"},
     {"dcin", "<1..4> on|off", "DC input 1..4 (a voltage present)"},
     {"key", "<0..9|A|B> down|up", "keypad key held or let go (press/release also work)"},
@@ -24,6 +28,8 @@ inline constexpr std::array<ControlCommand, 12> kControlCommands{{
     {"warnings", "", "the warnings kept, <seconds> <text> each"},
     {"clear-warnings", "", "empty the warnings"},
     {"record", "</full/path.vcd>|stop", "record everything the board receives as a VCD waveform"},
+    {"monitor", "[N]", "the last N operations on the bus (20 unless given, at most 1000), one a line"},
+    {"at", "<ms>|record <N>", "the state as it was right after an operation, by its time or its number"},
     {"open", "lpt2", "add the board on LPT2 (0x278) to this board process"},
     {"help", "", "the commands"},
 }};

@@ -343,3 +343,38 @@ TEST_F(BoardProcessTest, HelpAndVersionNeedNoDisplay) {
 }
 
 }  // namespace
+
+// The bus as a script sees it: the last operations in words, and the state right after one of them.
+TEST_F(BoardProcessTest, MonitorAndAtShowTheBusAsItWas) {
+    startBoard();
+    open<inputs::dipsw::TFormDipswitch>("dipsw-demo");
+    ASSERT_EQ(Ctl("dip 1 on").code, 0);
+    tick();
+    const CtlResult rows = Ctl("monitor 4");
+    ASSERT_EQ(rows.code, 0) << rows.out;
+    const std::size_t lastRow =
+        rows.out.rfind("LPT1 dipsw-demo read   PC 0x1f 0001 1111  PC -> 0x1f: DIP 1..4 = 1 0 0 0");
+    ASSERT_NE(lastRow, std::string::npos) << rows.out;
+    EXPECT_EQ(std::count(rows.out.begin(), rows.out.end(), '\n'), 4) << rows.out;
+    const std::string number = rows.out.substr(rows.out.rfind('\n', lastRow) + 1);
+    const unsigned long long read = std::stoull(number);
+
+    ASSERT_EQ(Ctl("dip 1 off").code, 0);
+    ASSERT_EQ(Ctl("dip 2 on").code, 0);
+    tick();
+    EXPECT_NE(Ctl("state").out.find("\ndip 0 1 0 0\n"), std::string::npos);
+    const CtlResult then = Ctl("at record " + std::to_string(read));
+    ASSERT_EQ(then.code, 0) << then.out;
+    EXPECT_NE(then.out.find("\ndip 1 0 0 0\n"), std::string::npos) << then.out;
+    EXPECT_NE(then.out.find("program dipsw-demo\n"), std::string::npos) << then.out;
+    EXPECT_NE(then.out.find("\nat " + std::to_string(read) + ' '), std::string::npos) << then.out;
+    // At the moment the program connected its module was plugged in, nothing read yet.
+    const CtlResult start = Ctl("at 0");
+    ASSERT_EQ(start.code, 0) << start.out;
+    EXPECT_NE(start.out.find("module dipsw automatic\n"), std::string::npos) << start.out;
+    EXPECT_NE(start.out.find("plugged in"), std::string::npos) << start.out;
+
+    for (const char* bad : {"monitor 0", "monitor 1001", "monitor x", "at -1", "at record x", "at 1e400"})
+        EXPECT_EQ(Ctl(bad).code, 1) << bad;
+    EXPECT_NE(Ctl("at record 99999999").out.find("is not kept"), std::string::npos);
+}

@@ -1,0 +1,197 @@
+#pragma once
+// The board's recent past: every bus operation its decoder saw, and every other change that made
+// the board what it is (inputs, the module plugged, power cycles), as fixed-size records in a ring,
+// with a copy of the board every kBlock records. The board right after any kept record is rebuilt
+// by replaying the records from the copy before it through a copy of that copy's chips.
+//
+// The ring drops whole blocks from its front, so the oldest kept record always has a copy of the
+// board before it. Between kMinKept and kCapacity records are kept, whatever their rate.
+// A record's meaning on the plugged module ("PA <- 0x19: LED0, LED3, LED4 on") is worked out only
+// when asked for, by walking the records from the block's start with a small decoder of the
+// module's lines.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/chips/ppi8255.h"
+#include "board/model/board.h"
+#include "board/model/busobserver.h"
+
+namespace board {
+
+enum class RecordKind : std::uint8_t { Write, Read, DipSwitch, DcInput, Key, Knob, Module, Reset };
+
+struct Record {
+    std::int64_t time;  // board time in nanoseconds
+    RecordKind kind;
+    std::uint8_t data;      // bus cycles: the PC's data pins (address in bits 0..1); inputs: the index
+    std::uint8_t control;   // bus cycles: the PC's control pins
+    std::uint8_t value;     // the byte written or read; inputs: on or down; the module plugged
+    std::uint16_t program;  // into the history's programs
+    std::uint16_t arg;      // a key's character; a knob's volts in 0.1 mV
+};
+static_assert(sizeof(Record) == 16);
+
+// One record in words, as a row of the monitor shows it and `monitor` prints it.
+struct Row {
+    std::uint64_t number = 0;  // counts every record since the history started
+    Time time{};               // since its program connected
+    std::string board;         // "LPT1"
+    std::string program;       // "-" before any
+    std::string operation;     // "mode", "write", "read", "bit", "input", "module", "reset"
+    std::string reg;           // "PA", "PB", "PC", "control"; empty when not a bus cycle
+    std::string hex;           // "0x19"; empty when not a bus cycle
+    std::string binary;        // "0001 1001"
+    std::string meaning;
+    std::string warning;  // what the board said of it, empty when nothing
+
+    // "   1042  1523.417 LPT1 led-demo write PA 0x19 0001 1001  PA <- 0x19: LED0, LED3, LED4 on"
+    std::string text() const;
+    // number,time_ms,board,program,operation,register,hex,binary,meaning,warning; quoted as CSV does.
+    std::string csv() const;
+    static const char* csvHeader();
+};
+
+// What the rows may be narrowed to.
+struct RowFilter {
+    enum class Access { Any, Write, Read };
+    int reg = -1;  // 0..3 PA, PB, PC, control; -1 any
+    Access access = Access::Any;
+    std::string program;                // empty: any
+    std::optional<std::uint8_t> value;  // a bus cycle of this byte
+    bool busOnly = false;               // leave out inputs, module changes and power cycles
+
+    bool passes(const Record& r, const std::string& programName) const;
+};
+
+class History : public BusObserver {
+public:
+    static constexpr std::size_t kBlock = 16384;           // records between two copies of the board
+    static constexpr std::size_t kCapacity = 72 * kBlock;  // records held at most
+    static constexpr std::size_t kMinKept = kCapacity - kBlock;
+    static constexpr std::size_t kMaxBytes = 64u << 20;  // the bound the accounting keeps under
+    static constexpr std::size_t kWarningsKept = 4096;   // newest rule warnings carried by records
+    static constexpr std::size_t kProgramsKept = 0xFFFF;
+
+    // Watches board from now on; board is its own state at time t. boardName goes into each row.
+    History(Board& board, std::string boardName, Time t);
+    ~History() override;
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
+    // A program connected at time t: the records from now on are its.
+    void programConnected(const std::string& name, Time t);
+
+    void setBoardName(std::string name) { boardName_ = std::move(name); }
+    const std::string& boardName() const { return boardName_; }
+
+    // Numbers of the oldest kept record and one past the newest.
+    std::uint64_t first() const { return first_; }
+    std::uint64_t end() const { return next_; }
+    std::size_t size() const { return static_cast<std::size_t>(next_ - first_); }
+    const Record& at(std::uint64_t number) const { return ring_[number % kCapacity]; }
+    const std::string& programName(std::uint16_t index) const;
+
+    // The row of a kept record. Rows asked for in order cost a step each.
+    Row row(std::uint64_t number) const;
+    // The board right after the record, rebuilt; nothing when the record is not kept.
+    std::unique_ptr<Board> boardAfter(std::uint64_t number) const;
+    std::optional<Snapshot> stateAfter(std::uint64_t number) const;
+    // The newest kept record at or before board time t.
+    std::optional<std::uint64_t> lastAtOrBefore(Time t) const;
+    // Newest kept record of a program's connection for time since its start; the newest
+    // connection that has one.
+    std::optional<std::uint64_t> lastAtOrBeforeSinceConnect(Time sinceConnect) const;
+    // The record's program connected at this board time.
+    Time connectedAt(const Record& r) const;
+
+    // The nearest kept record after from (before it, when backwards) that passes filter.
+    std::optional<std::uint64_t> find(std::uint64_t from, const RowFilter& filter, bool backwards) const;
+
+    // Where a step from a kept record lands: the next record (previous when backwards), the next
+    // write, or the next time the same register is given or gives the same byte again (one scan of
+    // a display the program repeats).
+    enum class Step { Operation, Write, Scan };
+    std::optional<std::uint64_t> step(std::uint64_t from, Step how, bool backwards) const;
+
+    // Bytes held: records, the board copies, warnings and program names.
+    std::size_t bytes() const;
+    std::size_t checkpoints() const { return checkpoints_.size(); }
+
+    // BusObserver
+    void driven(const PcPins& pins, Time t) override;
+    void wrote(const PcPins& pins, unsigned address, std::uint8_t value, Time t) override;
+    void read(const PcPins& pins, unsigned address, std::uint8_t value, Time t) override;
+    void changed(BoardChange what, int index, double value, Time t) override;
+
+    // The line decoder that gives records their meanings.
+    struct Meanings {
+        Ppi8255 ppi;  // as the board's, to know which lines the PPI drives
+        ModuleKind module = ModuleKind::Led;
+        bool lcdEightBit = true;    // the controller's interface width
+        bool lcdHighNext = true;    // 4-bit: the next nibble is a high one
+        std::uint8_t lcdHigh = 0;   // the high nibble taken
+        bool lcdE = false;          // E as last driven
+        int rowCount = 0;           // the dot matrix's row counter
+        std::uint8_t matrixPa = 0;  // the dot matrix's PA as last driven
+        bool adcSelected = false;   // /CS low
+        bool adcClk = false;        // CLK as last driven
+        int adcClocks = 0;          // rising clocks since /CS fell
+        std::uint8_t phases = 0;    // the stepper's last pattern
+        // Takes the record.
+        void step(const Record& r);
+        // The record's meaning; then takes it.
+        std::string take(const Record& r);
+        // The meaning of the record just taken, with the decoder as it was before.
+        std::string describe(const Record& r, const Meanings& before) const;
+    };
+
+private:
+    struct Checkpoint {
+        std::uint64_t number;  // the board after every record before this one
+        std::unique_ptr<Board> board;
+        Meanings meanings;
+        std::size_t bytes;
+    };
+    struct Said {
+        std::uint64_t number;
+        std::string text;
+    };
+    struct Program {
+        std::string name;
+        Time connected;
+    };
+
+    void append(const Record& r);
+    void takeWarnings();
+    const Checkpoint& checkpointFor(std::uint64_t number) const;
+    static void replay(Board& board, const Record& r);
+
+    Board& board_;
+    std::string boardName_;
+    std::vector<Record> ring_;
+    std::uint64_t first_ = 0;
+    std::uint64_t next_ = 0;
+    std::deque<Checkpoint> checkpoints_;
+    std::deque<Said> warnings_;  // oldest first
+    std::size_t warningBytes_ = 0;
+    std::size_t warningsSeen_ = 0;  // the board's warning total as last seen
+    std::vector<Program> programs_;
+    std::size_t programBytes_ = 0;
+    std::uint16_t program_ = 0;
+    Time last_{};            // time of the newest record
+    bool readOpen_ = false;  // this read cycle's read is recorded
+    // The decoder as the last row left it.
+    mutable std::uint64_t cachedNumber_ = 0;
+    mutable std::optional<Meanings> cached_;
+};
+
+// 0..3 as "PA", "PB", "PC", "control".
+const char* RegisterName(unsigned address);
+
+}  // namespace board

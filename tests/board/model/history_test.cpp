@@ -1,0 +1,369 @@
+// The board's history: the operations its decoder saw, in order and nothing else; the board
+// rebuilt from it equals the board as it was; its memory stays bounded whatever the rate.
+
+#include "board/model/history.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <new>
+#include <sstream>
+
+#include "boardlink/bus/bus.h"
+#include "tests/board/model/boardfixture.h"
+
+namespace {
+
+// Bytes held by operator new in this process.
+std::atomic<long long> gHeld{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    gHeld += static_cast<long long>(malloc_usable_size(p));
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    gHeld -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+namespace {
+
+using board::History;
+using board::ModuleKind;
+using board::Time;
+
+// Everything a snapshot shows, as text a failure prints.
+std::string StateText(const board::Snapshot& s) {
+    std::ostringstream o;
+    o << "module " << static_cast<int>(s.module) << " mode " << int(s.modeWord) << " ports";
+    for (int p = 0; p < 3; ++p) o << ' ' << int(s.ports[p]) << '/' << int(s.outputs[p]);
+    o << "\nleds " << int(s.leds) << " relay " << s.relay << " dac " << int(s.dacCode) << "\nssr";
+    for (bool b : s.switches) o << b;
+    o << "\nsegments";
+    for (const auto& digit : s.segments)
+        for (const auto& lamp : digit) o << ' ' << lamp.lit << ':' << lamp.onFraction;
+    o << "\ndots";
+    for (const auto& row : s.dots)
+        for (const auto& lamp : row) o << ' ' << lamp.lit << ':' << lamp.onFraction;
+    o << "\nlcd " << s.lcd.lines[0] << '|' << s.lcd.lines[1] << ' ' << s.lcd.displayOn << s.lcd.cursorOn
+      << s.lcd.blinkOn << ' ' << s.lcd.cursorLine << ',' << s.lcd.cursorColumn << "\ninputs ";
+    for (bool b : s.dipSwitches) o << b;
+    for (bool b : s.dcInputs) o << b;
+    for (bool b : s.keys) o << b;
+    o << ' ' << s.knobs[0] << ' ' << s.knobs[1] << "\nmotor " << s.motor.drive << ' ' << s.motor.speed
+      << "\nstepper " << int(s.stepper.phases) << ' ' << s.stepper.position << ' ' << s.stepper.steps << ' '
+      << s.stepper.invalid << ' ' << s.stepper.stepRateHz << "\nspeaker " << s.speaker.level << ' '
+      << s.speaker.frequencyHz << "\nwarnings " << s.warningTotal;
+    for (const auto& w : s.warnings) o << "\n  " << w.time.count() << ' ' << w.text;
+    return o.str();
+}
+
+class HistoryTest : public boardtest::BoardTest {
+protected:
+    // The live board right after the newest record.
+    std::string liveState() const {
+        return StateText(board.snapshot(Time(history.at(history.end() - 1).time)));
+    }
+    // "write PA 0x19  PA <- 0x19: LED0, LED3, LED4 on", one a line, from record from on.
+    std::string operations(std::uint64_t from = 0) const {
+        std::string out;
+        for (std::uint64_t n = std::max(from, history.first()); n < history.end(); ++n) {
+            const board::Row row = history.row(n);
+            out +=
+                row.operation + (row.reg.empty() ? "" : " " + row.reg + " " + row.hex) + "  " + row.meaning;
+            if (!row.warning.empty()) out += "  ! " + row.warning;
+            out += '\n';
+        }
+        return out;
+    }
+    void lcdByte(std::uint8_t byte, bool rs) {
+        for (std::uint8_t nibble :
+             {static_cast<std::uint8_t>(byte & 0xF0), static_cast<std::uint8_t>(byte << 4)}) {
+            const unsigned lines = nibble | (rs ? 1u : 0u);
+            boardlink::WritePort(lines | 0x04, 0);  // E high
+            boardlink::WritePort(lines, 0);         // E falls: the controller takes the nibble
+        }
+        port.advance(std::chrono::microseconds(100));  // the controller's busy time
+    }
+
+    History history{board, "LPT1", Time{}};
+};
+
+// Runs a program's start-up trace ("out 0x378 0x0f", "in 0x378 0x8f", "sleep 10", one a line)
+// through the port; a line "..." ends a trace that goes on.
+void RunTrace(boardlink::InProcessPort& port, const std::string& path) {
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::string word;
+    while (in >> word) {
+        unsigned a = 0, v = 0;
+        if (word == "...") return;
+        if (word == "sleep") {
+            in >> v;
+            port.sleep(v);
+        } else if (word == "out") {
+            in >> std::hex >> a >> v >> std::dec;
+            port.out(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(v));
+        } else if (word == "in") {
+            in >> std::hex >> a >> v >> std::dec;
+            port.in(static_cast<std::uint16_t>(a));
+        } else {
+            FAIL() << "unknown trace line " << word;
+        }
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class StartupOperations : public HistoryTest, public ::testing::WithParamInterface<const char*> {};
+
+// Each program's start-up as it reaches the board: every operation in order, nothing extra, with
+// its meaning on the program's module.
+TEST_P(StartupOperations, MatchTheProgramsTrace) {
+    const std::string program = GetParam();
+    plug(*board::ModuleForProgram(program));
+    const std::uint64_t from = history.end();
+    RunTrace(port, std::string(VANTIX_TESTS_DIR) + "/cli/" + program + ".startup");
+    EXPECT_EQ(operations(from),
+              ReadFile(std::string(VANTIX_TESTS_DIR) + "/board/model/history/" + program + ".ops"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StartupOperations,
+                         ::testing::Values("led-demo", "ssrac-demo", "relay-demo", "dac-demo", "segment-demo",
+                                           "dotled-demo", "lcd-demo", "dipsw-demo", "dcin-demo",
+                                           "scankey-demo", "adc0832-demo", "onoff-demo", "motorctl-demo",
+                                           "stepping-demo", "speaker-demo"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             name.erase(name.find('-'));
+                             return name;
+                         });
+
+// Reads and inputs: one read operation per read cycle, however many registers the PC reads in it.
+TEST_F(HistoryTest, ReadsAndInputsInWords) {
+    plug(ModuleKind::DipSwitches);
+    boardlink::WritePort(0x89, 3);  // PA, PB out, PC in
+    board.setDipSwitch(0, true, port.now());
+    board.setDipSwitch(2, true, port.now());
+    const std::uint64_t from = history.end();
+    EXPECT_EQ(read(2), 0x5F);
+    board.setDipSwitch(0, false, port.now());
+    plug(ModuleKind::Keypad);
+    boardlink::WritePort(0x88, 3);  // PC upper in, lower out
+    boardlink::WritePort(0x05, 2);  // the second column low
+    board.setKey('5', true, port.now());
+    read(2);
+    EXPECT_EQ(operations(from),
+              "read PC 0x5f  PC -> 0x5f: DIP 1..4 = 1 0 1 0\n"
+              "input  DIP switch 1 off\n"
+              "module  Keypad 3 x 4 plugged in\n"
+              "mode control 0x88  mode word: PA out, PB out, PC upper in, PC lower out\n"
+              "write PC 0x05  PC <- 0x05: column 2 selected\n"
+              "input  key 5 down\n"
+              "read PC 0xd5  PC -> 0xd5: rows 2 low, key 5\n");
+}
+
+// What writes mean on the module plugged in, from its wiring.
+TEST_F(HistoryTest, WritesInWordsPerModule) {
+    boardlink::WritePort(0x80, 3);
+    std::uint64_t from = history.end();
+    boardlink::WritePort(0x19, 0);
+    EXPECT_EQ(operations(from), "write PA 0x19  PA <- 0x19: LED0, LED3, LED4 on\n");
+
+    plug(ModuleKind::Lcd);
+    boardlink::WritePort(0x80, 3);
+    from = history.end();
+    // The controller starts with an 8-bit interface: one nibble makes it a 4-bit one.
+    boardlink::WritePort(0x24, 0);
+    boardlink::WritePort(0x20, 0);
+    port.advance(std::chrono::microseconds(100));
+    lcdByte(0x28, false);
+    lcdByte('H', true);
+    lcdByte('H', true);
+    EXPECT_EQ(operations(from),
+              "write PA 0x24  PA <- 0x24: LCD E high, RS = 0, D7..D4 = 2\n"
+              "write PA 0x20  PA <- 0x20: LCD function set: 4-bit, 1 line\n"
+              "write PA 0x24  PA <- 0x24: LCD E high, RS = 0, D7..D4 = 2\n"
+              "write PA 0x20  PA <- 0x20: LCD command, high nibble 0x2\n"
+              "write PA 0x84  PA <- 0x84: LCD E high, RS = 0, D7..D4 = 8\n"
+              "write PA 0x80  PA <- 0x80: LCD function set: 4-bit, 2 lines\n"
+              "write PA 0x45  PA <- 0x45: LCD E high, RS = 1, D7..D4 = 4\n"
+              "write PA 0x41  PA <- 0x41: LCD data, high nibble 0x4\n"
+              "write PA 0x85  PA <- 0x85: LCD E high, RS = 1, D7..D4 = 8\n"
+              "write PA 0x81  PA <- 0x81: LCD data 'H'\n"
+              "write PA 0x45  PA <- 0x45: LCD E high, RS = 1, D7..D4 = 4\n"
+              "write PA 0x41  PA <- 0x41: LCD data, high nibble 0x4\n"
+              "write PA 0x85  PA <- 0x85: LCD E high, RS = 1, D7..D4 = 8\n"
+              "write PA 0x81  PA <- 0x81: LCD data 'H'\n");
+
+    from = history.end();
+    plug(ModuleKind::Stepper);
+    boardlink::WritePort(0x03, 0);
+    boardlink::WritePort(0x05, 0);
+    EXPECT_EQ(operations(from), "module  " + std::string(board::ModuleName(ModuleKind::Stepper)) +
+                                    " plugged in\n"
+                                    "write PA 0x03  PA <- 0x03: step to phase 0x03 (half step 1)\n"
+                                    "write PA 0x05  PA <- 0x05: phase 0x05: opposite phases, no position  ! "
+                                    "Stepper: pattern 0x5 energises opposite phases, no position\n");
+
+    plug(ModuleKind::Adc);
+    boardlink::WritePort(0x89, 3);  // PC in: nothing the ADC needs is driven yet
+    boardlink::WritePort(0x88, 3);  // PC lower out, all low: /CS too
+    boardlink::WritePort(0x07, 3);  // /CS high
+    from = history.end();
+    boardlink::WritePort(0x06, 3);  // /CS low
+    for (int k = 0; k < 5; ++k) {
+        boardlink::WritePort(0x05, 3);  // CLK high
+        boardlink::WritePort(0x04, 3);  // CLK low
+    }
+    const std::string ops = operations(from);
+    EXPECT_NE(ops.find("bit control 0x06  PC3 <- 0: ADC selected\n"), std::string::npos) << ops;
+    EXPECT_NE(ops.find("bit control 0x05  PC2 <- 1: ADC clock 5 of 12: D7 out, DI = 0\n"), std::string::npos)
+        << ops;
+
+    // A power cycle leaves the LED bank plugged, as the board does.
+    from = history.end();
+    board.reset();
+    boardlink::WritePort(0x80, 3);
+    boardlink::WritePort(0x19, 0);
+    EXPECT_EQ(operations(from),
+              "reset  power cycle: PPI to inputs, modules at power-on\n"
+              "mode control 0x80  mode word: PA out, PB out, PC upper out, PC lower out\n"
+              "write PA 0x19  PA <- 0x19: LED0, LED3, LED4 on\n");
+}
+
+// Rebuilt from the nearest copy, the board after any kept record is the board as it was then.
+TEST_F(HistoryTest, ReplayEqualsLive) {
+    std::map<std::uint64_t, std::string> seen;
+    std::uint32_t noise = 12345;
+    const auto next = [&noise] { return noise = noise * 1103515245u + 12345u, noise >> 16; };
+    const ModuleKind kinds[] = {ModuleKind::DotMatrix,   ModuleKind::Lcd, ModuleKind::Stepper,
+                                ModuleKind::Speaker,     ModuleKind::Adc, ModuleKind::SpeedMotor,
+                                ModuleKind::SevenSegment};
+    // Far more than one block of records, through every kind of record.
+    for (int round = 0; round < 16; ++round) {
+        plug(kinds[round % 7]);
+        boardlink::WritePort(round == 4 ? 0x81 : 0x80, 3);
+        for (int k = 0; k < 2400; ++k) {
+            const unsigned r = next();
+            if (r % 97 == 0) board.setKnob(r % 2, (r % 500) / 100.0, port.now());
+            if (r % 89 == 0) board.setKey("1234567890AB"[r % 12], r % 2, port.now());
+            if (r % 83 == 0) board.setDipSwitch(r % 4, r % 2, port.now());
+            if (r % 1499 == 0) board.reset();
+            boardlink::WritePort(r & 0xFF, r % 7 == 0 ? 1 : (r % 11 == 0 ? 2 : 0));
+            if (r % 13 == 0) read(2);
+            if (r % 3 == 0) port.advance(std::chrono::microseconds(r % 900));
+            if (r % 101 == 0) seen[history.end() - 1] = liveState();
+        }
+    }
+    ASSERT_GT(history.end(), 2 * History::kBlock);
+    ASSERT_GT(seen.size(), 50u);
+    for (const auto& [number, state] : seen) {
+        const auto rebuilt = history.stateAfter(number);
+        ASSERT_TRUE(rebuilt);
+        ASSERT_EQ(StateText(*rebuilt), state) << "after record " << number;
+    }
+    EXPECT_EQ(StateText(*history.stateAfter(history.end() - 1)), liveState());
+    EXPECT_FALSE(history.stateAfter(history.end()));
+}
+
+// dotled-demo at Delay 0 for well over a minute's worth of operations: the history keeps what it
+// promises and holds no more than its bound, by its own accounting and by the heap.
+TEST_F(HistoryTest, MemoryStaysBounded) {
+    plug(ModuleKind::DotMatrix);
+    boardlink::WritePort(0x80, 3);
+    const long long heldBefore = gHeld;
+    // A board copy grows its largest where a module keeps the most: the speaker's periods.
+    plug(ModuleKind::Speaker);
+    Time t = port.now();
+    board::PcPins pins{0x00, 0x0F};
+    const auto write = [&](std::uint8_t value) {
+        pins.data = static_cast<std::uint8_t>((value & 0xF0) | 0x04);  // PA, /RD high, /WR low
+        pins.control = value & 0x0F;
+        board.drive(pins, t);
+        pins.data |= 0x08;
+        board.drive(pins, t);
+        t += std::chrono::microseconds(3);
+    };
+    std::size_t most = 0;
+    for (int k = 0; k < 1'500'000; ++k) write(k % 2 ? 0x20 : 0x00);
+    plug(ModuleKind::DotMatrix);
+    for (int k = 0; k < 2'500'000; ++k) {
+        write(static_cast<std::uint8_t>(k * 37));
+        if (k % 100'000 == 0) most = std::max(most, history.bytes());
+    }
+    most = std::max(most, history.bytes());
+    EXPECT_LE(most, History::kMaxBytes);
+    EXPECT_LE(gHeld - heldBefore, static_cast<long long>(History::kMaxBytes));
+    EXPECT_GE(history.size(), History::kMinKept);
+    EXPECT_GE(history.size(), 1'000'000u);
+    EXPECT_LE(history.size(), History::kCapacity);
+    EXPECT_GT(history.first(), 0u);
+    // The oldest kept record still has a board to rebuild from.
+    EXPECT_TRUE(history.stateAfter(history.first()));
+    EXPECT_EQ(StateText(*history.stateAfter(history.end() - 1)), liveState());
+}
+
+// Narrowing the rows and searching for a value, both ways, within the kept records.
+TEST_F(HistoryTest, FiltersAndValueSearch) {
+    history.programConnected("led-demo", port.now());
+    boardlink::WritePort(0x80, 3);
+    boardlink::WritePort(0x19, 0);
+    read(0);
+    history.programConnected("segment-demo", port.now());
+    plug(ModuleKind::SevenSegment);
+    boardlink::WritePort(0x02, 1);
+    boardlink::WritePort(0x19, 0);
+    read(1);
+    const std::uint64_t first = history.first(), last = history.end() - 1;
+    struct Case {
+        board::RowFilter filter;
+        std::vector<std::uint64_t> forward;  // records found from the first, in order
+    };
+    using A = board::RowFilter::Access;
+    const Case cases[] = {
+        {{0, A::Any, "", std::nullopt, false}, {1, 2, 5}},
+        {{-1, A::Read, "", std::nullopt, false}, {2, 6}},
+        {{-1, A::Any, "", 0x19, false}, {1, 2, 5}},
+        {{-1, A::Any, "segment-demo", std::nullopt, false}, {3, 4, 5, 6}},
+        {{-1, A::Write, "segment-demo", 0x19, false}, {5}},
+        {{-1, A::Any, "", std::nullopt, true}, {1, 2, 4, 5, 6}},
+        {{3, A::Read, "", std::nullopt, false}, {}},
+    };
+    ASSERT_EQ(last - first, 6u);
+    for (const Case& c : cases) {
+        std::vector<std::uint64_t> found;
+        for (auto n = history.find(first, c.filter, false); n; n = history.find(*n, c.filter, false))
+            found.push_back(*n - first);
+        EXPECT_EQ(found, c.forward);
+        std::vector<std::uint64_t> back;
+        for (auto n = history.find(last + 1, c.filter, true); n; n = history.find(*n, c.filter, true))
+            back.insert(back.begin(), *n - first);
+        // Backwards from past the end finds the same records, the first one included when it passes.
+        std::vector<std::uint64_t> expected = c.forward;
+        if (c.filter.passes(history.at(first), history.programName(history.at(first).program)))
+            expected.insert(expected.begin(), 0);
+        EXPECT_EQ(back, expected);
+    }
+    EXPECT_EQ(history.row(first + 6).program, "segment-demo");
+    EXPECT_EQ(history.row(first + 1).program, "led-demo");
+}
+
+}  // namespace
