@@ -455,6 +455,16 @@ std::string Output(const std::vector<std::string>& argv, const std::vector<std::
     return text;
 }
 
+// Connects the port to the board of its runtime directory once that board answers, within 10 s.
+bool ConnectToBoard(boardlink::VirtualPort& port) {
+    const std::int64_t deadline = boardlink::MonotonicNs() + 10'000'000'000LL;
+    while (!port.connect(boardlink::Lpt1Address) && boardlink::MonotonicNs() < deadline)
+        boardlink::PlatformSleep(20);
+    if (port.connected(boardlink::Lpt1Address)) return true;
+    std::fprintf(stderr, "the board did not come up\n");
+    return false;
+}
+
 int Pitch(const std::string& binDir, int argc, char** argv) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vantix-timing-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return 1;
@@ -472,12 +482,8 @@ int Pitch(const std::string& binDir, int argc, char** argv) {
     ObtainPriority();
     boardlink::VirtualPort port({runtime + "/vantix5", "speaker-demo", std::chrono::milliseconds(200),
                                  std::chrono::milliseconds(500)});
-    const std::int64_t deadline = boardlink::MonotonicNs() + 10'000'000'000LL;
-    while (!port.connect(boardlink::Lpt1Address) && boardlink::MonotonicNs() < deadline)
-        boardlink::PlatformSleep(20);
     int code = 0;
-    if (!port.connected(boardlink::Lpt1Address)) {
-        std::fprintf(stderr, "the board did not come up\n");
+    if (!ConnectToBoard(port)) {
         code = 1;
     } else {
         boardlink::SetPortIo(&port);
@@ -545,12 +551,8 @@ int BoardCpu(const std::string& binDir, int argc, char** argv) {
     boardlink::TightenTimerSlack();
     boardlink::VirtualPort port({runtime + "/vantix5", "dotled-demo", std::chrono::milliseconds(200),
                                  std::chrono::milliseconds(500)});
-    const std::int64_t deadline = boardlink::MonotonicNs() + 10'000'000'000LL;
-    while (!port.connect(boardlink::Lpt1Address) && boardlink::MonotonicNs() < deadline)
-        boardlink::PlatformSleep(20);
     int code = 0;
-    if (!port.connected(boardlink::Lpt1Address)) {
-        std::fprintf(stderr, "the board did not come up\n");
+    if (!ConnectToBoard(port)) {
         code = 1;
     } else {
         boardlink::SetPortIo(&port);

@@ -71,13 +71,14 @@ set(VANTIX_LAYER_FILES_app board/app/*)
 # and what lies behind <to> is not walked from there. None today.
 set(VANTIX_LAYER_EXCEPTIONS "")
 
-# The layer of a target, or "" when the table names none.
-function(_vantix_layer_of target out)
+# The layer of a name in the tables VANTIX_LAYER_<table>_<layer> (TARGETS or FILES), or "" when
+# they name none.
+function(vantix_layer_in table name out)
   foreach(layer IN LISTS VANTIX_LAYERS)
-    foreach(pattern IN LISTS VANTIX_LAYER_TARGETS_${layer})
+    foreach(pattern IN LISTS VANTIX_LAYER_${table}_${layer})
       string(REPLACE "." "\\." regex "${pattern}")
       string(REPLACE "*" ".*" regex "${regex}")
-      if(target MATCHES "^${regex}$")
+      if(name MATCHES "^${regex}$")
         set(${out} ${layer} PARENT_SCOPE)
         return()
       endif()
@@ -85,6 +86,7 @@ function(_vantix_layer_of target out)
   endforeach()
   set(${out} "" PARENT_SCOPE)
 endfunction()
+
 
 # The targets a target links directly, private links included. Links written plainly or as
 # $<LINK_ONLY:...> are followed, ALIAS names resolved; other generator expressions are not read.
@@ -135,7 +137,7 @@ function(vantix_check_layers)
     if(type STREQUAL "UTILITY" OR folder MATCHES "^(tests|bench|fuzz)/")
       continue()
     endif()
-    _vantix_layer_of(${target} layer)
+    vantix_layer_in(TARGETS ${target} layer)
     if(layer)
       list(APPEND layered ${target})
     else()
@@ -145,7 +147,7 @@ function(vantix_check_layers)
 
   set(excepted)
   foreach(target IN LISTS layered)
-    _vantix_layer_of(${target} layer)
+    vantix_layer_in(TARGETS ${target} layer)
     set(allowed ${layer} ${VANTIX_MAY_USE_${layer}})
     string(MAKE_C_IDENTIFIER "${target}" id)
     set(path_${id} "${target} (${layer})")
@@ -164,7 +166,7 @@ function(vantix_check_layers)
           continue()
         endif()
         list(APPEND seen "${link}")
-        _vantix_layer_of("${link}" linkLayer)
+        vantix_layer_in(TARGETS "${link}" linkLayer)
         set(step "${path_${currentId}} -> ${link}")
         if(linkLayer)
           string(APPEND step " (${linkLayer})")

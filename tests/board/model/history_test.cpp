@@ -4,39 +4,15 @@
 #include "board/model/history.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <new>
 #include <sstream>
 
 #include "boardlink/bus/bus.h"
 #include "tests/board/model/boardfixture.h"
-
-namespace {
-
-// Bytes held by operator new in this process.
-std::atomic<long long> gHeld{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    gHeld += static_cast<long long>(malloc_usable_size(p));
-    return p;
-}
-void operator delete(void* p) noexcept {
-    if (!p) return;
-    gHeld -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
+#include "tests/support/heldbytes.h"
 
 namespace {
 
@@ -289,7 +265,7 @@ TEST_F(HistoryTest, ReplayEqualsLive) {
 TEST_F(HistoryTest, MemoryStaysBounded) {
     plug(ModuleKind::DotMatrix);
     boardlink::WritePort(0x80, 3);
-    const long long heldBefore = gHeld;
+    const long long heldBefore = testsupport::HeldBytes();
     // A board copy grows its largest where a module keeps the most: the speaker's periods.
     plug(ModuleKind::Speaker);
     Time t = port.now();
@@ -311,7 +287,7 @@ TEST_F(HistoryTest, MemoryStaysBounded) {
     }
     most = std::max(most, history.bytes());
     EXPECT_LE(most, History::kMaxBytes);
-    EXPECT_LE(gHeld - heldBefore, static_cast<long long>(History::kMaxBytes));
+    EXPECT_LE(testsupport::HeldBytes() - heldBefore, static_cast<long long>(History::kMaxBytes));
     EXPECT_GE(history.size(), History::kMinKept);
     EXPECT_GE(history.size(), 1'000'000u);
     EXPECT_LE(history.size(), History::kCapacity);

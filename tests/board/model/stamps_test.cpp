@@ -3,40 +3,16 @@
 // and ordinary traffic afterwards reads as it should.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <new>
 
 #include "board/model/board.h"
 #include "boardlink/bus/bus.h"
 #include "boardlink/ports/inprocessport.h"
 #include "tests/board/model/boardfixture.h"
-
-namespace {
-
-// Bytes held by operator new in this process.
-std::atomic<long long> gHeld{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    gHeld += static_cast<long long>(malloc_usable_size(p));
-    return p;
-}
-void operator delete(void* p) noexcept {
-    if (!p) return;
-    gHeld -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
+#include "tests/support/heldbytes.h"
 
 namespace {
 
@@ -96,10 +72,10 @@ TEST_F(Stamps, AFloodHoldsNoMoreMemoryWhateverItsStamps) {
         start(traffic.module);
         traffic.write(0);
         (void)snap();
-        const long long before = gHeld;
+        const long long before = testsupport::HeldBytes();
         // All at one stamp.
         for (unsigned k = 0; k < kWrites; ++k) traffic.write(k);
-        EXPECT_LT(gHeld - before, kBound) << traffic.name << ", one stamp";
+        EXPECT_LT(testsupport::HeldBytes() - before, kBound) << traffic.name << ", one stamp";
         // One write a year ahead, then ordinary traffic a microsecond apart.
         const Time now = port.now();
         at(now + kYear);
@@ -110,7 +86,7 @@ TEST_F(Stamps, AFloodHoldsNoMoreMemoryWhateverItsStamps) {
             traffic.write(k);
         }
         const board::Snapshot s = snap();
-        EXPECT_LT(gHeld - before, kBound) << traffic.name << ", a year ahead";
+        EXPECT_LT(testsupport::HeldBytes() - before, kBound) << traffic.name << ", a year ahead";
         EXPECT_TRUE(std::isfinite(s.speaker.frequencyHz)) << traffic.name;
         EXPECT_TRUE(std::isfinite(s.stepper.stepRateHz)) << traffic.name;
         board.reset();
