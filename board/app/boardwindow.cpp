@@ -1,5 +1,7 @@
 #include "board/app/boardwindow.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -81,10 +83,16 @@ void BoardWindow::showMonitor(bool shown) {
     if (shown == monitor_->isVisible()) return;
     if (!shown) monitor_->setPaused(false);
     monitor_->setVisible(shown);
-    // The panel takes room below the boards, never from them.
     const int extra = shown ? std::max(monitor_->sizeHint().height(), 320) : -monitor_->height();
-    const int room = availableArea().height() - (frameGeometry().height() - height());
-    resize(width(), std::min(height() + extra, room));
+    // The panel takes its room below the boards and as much width as it needs; the window stays on
+    // the screen, moved back from its edge when it grew past it.
+    const QRect area = availableArea();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize inner(std::max(width(), minimumSizeHint().width()), height() + extra);
+    const QSize outer = (inner + frame).boundedTo(area.size());
+    const QPoint at(std::clamp(frameGeometry().left(), area.left(), area.right() + 1 - outer.width()),
+                    std::clamp(frameGeometry().top(), area.top(), area.bottom() + 1 - outer.height()));
+    setFrame(QRect(at, outer));
 }
 
 void BoardWindow::addBoard(host::BoardServer* server) {

@@ -122,7 +122,9 @@ MonitorPanel::MonitorPanel(host::BoardServer* server, QWidget* parent)
         connect(b, &QPushButton::clicked, this, [this, s] { step(s.how, s.backwards); });
         controls->addWidget(b);
     }
-    controls->addSpacing(8);
+    controls->addStretch(1);
+    // Filters, search and export on a row of their own: the panel stays as narrow as the board.
+    auto* filters = new QHBoxLayout;
     reg_ = new QComboBox(this);
     reg_->setObjectName(QStringLiteral("FilterRegister"));
     reg_->addItems({QStringLiteral("any register"), QStringLiteral("PA"), QStringLiteral("PB"),
@@ -134,22 +136,24 @@ MonitorPanel::MonitorPanel(host::BoardServer* server, QWidget* parent)
     program_ = new QLineEdit(this);
     program_->setObjectName(QStringLiteral("FilterProgram"));
     program_->setPlaceholderText(QStringLiteral("program"));
+    program_->setMinimumWidth(80);
     program_->setMaximumWidth(110);
     value_ = new QLineEdit(this);
     value_->setObjectName(QStringLiteral("SearchValue"));
     value_->setPlaceholderText(QStringLiteral("value 0x19"));
+    value_->setMinimumWidth(80);
     value_->setMaximumWidth(90);
-    controls->addWidget(reg_);
-    controls->addWidget(access_);
-    controls->addWidget(program_);
-    controls->addWidget(value_);
+    filters->addWidget(reg_);
+    filters->addWidget(access_);
+    filters->addWidget(program_);
+    filters->addWidget(value_);
     QPushButton* findBack =
         Button(QStringLiteral("\u25c0 find"), QStringLiteral("The previous operation with this value"), this);
     QPushButton* findOn =
         Button(QStringLiteral("find \u25b6"), QStringLiteral("The next operation with this value"), this);
-    controls->addWidget(findBack);
-    controls->addWidget(findOn);
-    controls->addStretch(1);
+    filters->addWidget(findBack);
+    filters->addWidget(findOn);
+    filters->addStretch(1);
     QPushButton* exportButton =
         Button(QStringLiteral("Export"), QStringLiteral("The selected rows to a file"), this);
     auto* exportMenu = new QMenu(exportButton);
@@ -171,9 +175,10 @@ MonitorPanel::MonitorPanel(host::BoardServer* server, QWidget* parent)
     exportButton->setMenu(exportMenu);
     QPushButton* copy =
         Button(QStringLiteral("Copy"), QStringLiteral("The selected rows to the clipboard"), this);
-    controls->addWidget(exportButton);
-    controls->addWidget(copy);
+    filters->addWidget(exportButton);
+    filters->addWidget(copy);
     layout->addLayout(controls);
+    layout->addLayout(filters);
 
     timeline_ = new TimelineStrip(this);
     layout->addWidget(timeline_);
@@ -193,7 +198,7 @@ MonitorPanel::MonitorPanel(host::BoardServer* server, QWidget* parent)
     const int digit = QFontMetrics(mono).horizontalAdvance(QLatin1Char('0'));
     const int widths[] = {8, 10, 5, 13, 6, 8, 5, 10, 44, 20};
     for (int c = 0; c < HistoryModel::Columns; ++c) table_->setColumnWidth(c, widths[c] * digit + 10);
-    table_->setMinimumHeight(table_->verticalHeader()->defaultSectionSize() * 10);
+    table_->setMinimumHeight(table_->verticalHeader()->defaultSectionSize() * 6);
     layout->addWidget(table_, 1);
 
     status_ = new QLabel(this);
