@@ -6,16 +6,11 @@
 // Data lines go to stdout; an "error ..." answer goes to stderr and makes the exit code 1.
 // Exit code 2: bad arguments, or no board to talk to.
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -24,6 +19,7 @@
 #include "boardlink/platform/platform.h"
 #include "boardlink/wire/addresses.h"
 #include "boardlink/wire/boardsocket.h"
+#include "boardlink/wire/controlclient.h"
 #include "boardlink/wire/controlcommands.h"
 
 #ifndef VANTIX_VERSION
@@ -32,9 +28,7 @@
 
 namespace {
 
-constexpr int kAnswerTimeoutMs = 5000;
 constexpr double kMaxWaitSeconds = 600;
-constexpr char kBusy[] = "error board busy";  // the board's line to a connection beyond its limit
 
 // The commands as the board knows them, for --help.
 std::string CommandList() {
@@ -63,35 +57,25 @@ bool HasControlCharacter(std::string_view text, std::string_view allowed = {}) {
 
 class Session {
 public:
-    explicit Session(int fd) : fd_(fd) {}
-    ~Session() { ::close(fd_); }
+    explicit Session(int fd) : client_(fd) {}
 
     // Sends one command and prints its answer; false when the answer is an error or never came.
     bool run(const std::string& command, bool& lost) {
-        const std::string line = command + '\n';
-        std::string answer;
-        if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
-            lost = true;
-            // A board that closed at once may have said why (it is busy).
-            if (readLine(answer) && answer.rfind("error", 0) == 0) {
-                std::fprintf(stderr, "vantix-boardctl: %s\n", answer.c_str());
-                saidWhy_ = true;
-            }
-            return false;
-        }
-        while (readLine(answer)) {
-            if (answer == "ok") return true;
-            if (answer.rfind(kBusy, 0) == 0) {
-                // Not an answer to the command: the board would not take this connection.
-                std::fprintf(stderr, "vantix-boardctl: %s\n", answer.c_str());
+        using End = boardlink::ControlClient::End;
+        const auto answer = client_.ask(command, [](const std::string& line) { std::puts(line.c_str()); });
+        switch (answer.end) {
+            case End::Ok:
+                return true;
+            case End::Error:
+                std::fprintf(stderr, "vantix-boardctl: %s: %s\n", command.c_str(), answer.line.c_str());
+                return false;
+            case End::Busy:
+                std::fprintf(stderr, "vantix-boardctl: %s\n", answer.line.c_str());
                 lost = saidWhy_ = true;
                 return false;
-            }
-            if (answer.rfind("error", 0) == 0) {
-                std::fprintf(stderr, "vantix-boardctl: %s: %s\n", command.c_str(), answer.c_str());
-                return false;
-            }
-            std::puts(answer.c_str());
+            case End::NotSent:
+            case End::Lost:
+                break;
         }
         lost = true;
         return false;
@@ -101,25 +85,7 @@ public:
     bool saidWhy() const { return saidWhy_; }
 
 private:
-    bool readLine(std::string& line) {
-        line.clear();
-        for (;;) {
-            const auto newline = pending_.find('\n');
-            if (newline != std::string::npos) {
-                line = pending_.substr(0, newline);
-                pending_.erase(0, newline + 1);
-                return true;
-            }
-            char buffer[4096];
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            pending_.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-    int fd_;
-    std::string pending_;
+    boardlink::ControlClient client_;
     bool saidWhy_ = false;
 };
 
@@ -201,7 +167,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantix-boardctl: no virtual board on %s\n", boardlink::PortLabel(base).c_str());
         return 2;
     }
-    boardlink::SetSocketTimeouts(fd, kAnswerTimeoutMs);
+    boardlink::SetSocketTimeouts(fd, boardlink::kControlAnswerTimeoutMs);
     Session session(fd);
     bool lost = false;
     bool allOk = true;

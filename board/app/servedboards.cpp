@@ -1,19 +1,10 @@
 #include "board/app/servedboards.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "boardlink/wire/addresses.h"
 #include "boardlink/wire/boardsocket.h"
+#include "boardlink/wire/controlclient.h"
 
 namespace board::app {
-
-namespace {
-constexpr int kAnswerTimeoutMs = 5000;
-constexpr std::size_t kLongestLine = 512;
-}  // namespace
 
 ServedBoards::ServedBoards(std::string directory) : directory_(std::move(directory)) {}
 
@@ -70,36 +61,21 @@ void ServedBoards::stopAll() {
 std::optional<std::string> AskRunningBoardForLpt2(const std::string& directory) {
     const int fd = boardlink::ConnectLocal(boardlink::ControlSocketPath(directory, boardlink::Lpt1Address));
     if (fd < 0) return std::nullopt;
-    boardlink::SetSocketTimeouts(fd, kAnswerTimeoutMs);
-    std::string answer;
-    const std::string request = "open lpt2\n";
-    if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
-        ::close(fd);
-        return "the board on LPT1 did not take the request";
-    }
-    // Data lines may come first; the answer is the line "ok" or "error <why>".
-    std::string line;
-    char c;
-    for (;;) {
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            answer = "the board on LPT1 gave no answer";
+    boardlink::SetSocketTimeouts(fd, boardlink::kControlAnswerTimeoutMs);
+    boardlink::ControlClient client(fd);
+    const auto answer = client.ask("open lpt2");
+    switch (answer.end) {
+        case boardlink::ControlClient::End::Ok:
+            return std::string();
+        case boardlink::ControlClient::End::Error:
+        case boardlink::ControlClient::End::Busy:
+            return answer.line.size() > 6 ? answer.line.substr(6) : "the board on LPT1 refused";
+        case boardlink::ControlClient::End::NotSent:
+            return "the board on LPT1 did not take the request";
+        case boardlink::ControlClient::End::Lost:
             break;
-        }
-        if (c != '\n') {
-            if (line.size() < kLongestLine) line += c;
-            continue;
-        }
-        if (line == "ok") break;
-        if (line.rfind("error", 0) == 0) {
-            answer = line.size() > 6 ? line.substr(6) : "the board on LPT1 refused";
-            break;
-        }
-        line.clear();
     }
-    ::close(fd);
-    return answer;
+    return "the board on LPT1 gave no answer";
 }
 
 }  // namespace board::app

@@ -1,5 +1,4 @@
 #include "board/host/boardserver.h"
-#include "board/host/controlprotocol.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,16 +14,17 @@
 #include <memory>
 #include <vector>
 
+#include "board/host/controlprotocol.h"
 #include "boardlink/platform/platform.h"
 #include "boardlink/wire/addresses.h"
 #include "boardlink/wire/boardprotocol.h"
 #include "boardlink/wire/boardsocket.h"
+#include "boardlink/wire/controlclient.h"
 
 namespace board::host {
 
 namespace {
 constexpr std::size_t kMaxControlLine = 512;
-constexpr char kControlBusy[] = "error board busy: too many connections\n";
 
 Time now() {
     return Time(boardlink::MonotonicNs());
@@ -223,7 +223,7 @@ void BoardServer::refuse(int fd, bool control) {
     std::fprintf(stderr, "vantix-board: %s: %s\n", label().c_str(), why.c_str());
     withBoard([&](HostedBoard& h) { h.board.addWarning(now(), why); });
     // Told in one short send that a fresh socket always takes; the peer reads it before the close.
-    const std::string told = control ? std::string(kControlBusy)
+    const std::string told = control ? std::string(boardlink::kControlBusyLine) + '\n'
                                      : std::string{static_cast<char>(boardlink::wire::Type::Refused),
                                                    static_cast<char>(boardlink::wire::kRefusedBusy)};
     [[maybe_unused]] auto n = ::send(fd, told.data(), told.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
