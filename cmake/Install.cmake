@@ -1,6 +1,6 @@
 # `cmake --install`: the programs and tools, their menu entries, icons, AppStream metainfo, man pages
-# and docs, laid out as GNUInstallDirs says. Included once every program target exists; the Debian
-# package is made from the same rules (cmake/Package.cmake).
+# and docs, laid out as GNUInstallDirs says, all as the component programs. Included once every
+# program target exists; the Debian packages are made from the same rules (cmake/Package.cmake).
 include(GNUInstallDirs)
 
 set(VANTIX_HOMEPAGE "https://vantix5.example.org" CACHE STRING
@@ -11,7 +11,7 @@ set(generated ${PROJECT_BINARY_DIR}/packaging)
 
 get_property(vantix_programs GLOBAL PROPERTY VANTIX_PROGRAMS)
 set(vantix_tools vantix-board vantix-boardctl vantix-bus)
-install(TARGETS ${vantix_programs} ${vantix_tools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${vantix_programs} ${vantix_tools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 # The setup command grants direct port access to the programs that can drive a real board.
 set(VANTIX_DIRECT_IO_PROGRAMS ${vantix_programs} vantix-bus)
@@ -19,7 +19,7 @@ list(JOIN VANTIX_DIRECT_IO_PROGRAMS " " VANTIX_DIRECT_IO_PROGRAMS)
 file(RELATIVE_PATH VANTIX_BINDIR_FROM_SBINDIR ${CMAKE_INSTALL_FULL_SBINDIR} ${CMAKE_INSTALL_FULL_BINDIR})
 configure_file(${packaging}/vantix-setup-direct-io.in ${generated}/vantix-setup-direct-io @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(PROGRAMS ${generated}/vantix-setup-direct-io DESTINATION ${CMAKE_INSTALL_SBINDIR})
+install(PROGRAMS ${generated}/vantix-setup-direct-io DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT programs)
 
 # One menu entry per program and one for the board; a program without one stops the configure.
 set(entries)
@@ -32,9 +32,9 @@ foreach(program IN LISTS vantix_programs)
   string(APPEND launchables "\n  <launchable type=\"desktop-id\">${program}.desktop</launchable>")
 endforeach()
 install(FILES ${entries} ${packaging}/applications/vantix-board.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT programs)
 file(GLOB icons ${packaging}/icons/*.svg)
-install(FILES ${icons} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${icons} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT programs)
 
 # The changelog names this version first; its date is the release's in the metainfo.
 file(STRINGS ${packaging}/changelog changelog_head LIMIT_COUNT 1)
@@ -61,17 +61,19 @@ string(STRIP "${binaries}" binaries)
 set(VANTIX_METAINFO_BINARIES "    ${binaries}")
 set(VANTIX_METAINFO_LAUNCHABLES "${launchables}")
 configure_file(${packaging}/org.vantix5.trainer.metainfo.xml.in ${generated}/org.vantix5.trainer.metainfo.xml @ONLY)
-install(FILES ${generated}/org.vantix5.trainer.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${generated}/org.vantix5.trainer.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+  COMPONENT programs)
 
 # Docs, with the changelog and the licence where Debian looks for them.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT programs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT programs)
 add_custom_command(OUTPUT ${generated}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/changelog ${generated}/changelog
   COMMAND gzip -9nf ${generated}/changelog
   DEPENDS ${packaging}/changelog VERBATIM)
 add_custom_target(vantix_changelog ALL DEPENDS ${generated}/changelog.gz)
-install(FILES ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 
 # Man pages from each program's --help, so they cannot drift from it. The fifteen programs share
 # one page, named after led-demo, which the others link to.
@@ -124,8 +126,8 @@ if(HELP2MAN AND NOT VANTIX_SANITIZE)
     COMMAND gzip -9nf ${man}/vantix-setup-direct-io.8
     DEPENDS ${generated}/vantix-setup-direct-io ${packaging}/man/vantix-setup-direct-io.h2m VERBATIM)
   add_custom_target(vantix_man ALL DEPENDS ${pages} ${man}/vantix-setup-direct-io.8.gz)
-  install(FILES ${pages} ${links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${man}/vantix-setup-direct-io.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+  install(FILES ${pages} ${links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+  install(FILES ${man}/vantix-setup-direct-io.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT programs)
 elseif(NOT HELP2MAN)
   message(STATUS "help2man not found: no man pages (tools/deps.sh installs it)")
 endif()

@@ -2,16 +2,25 @@
 # The installed library from a scratch project, as a student's machine has it: cmake --install to
 # a fresh prefix, then a program built with find_package(vantix5) and one with pkg-config, and
 # import vantix5 from the installed Python module. Each lights LED 3 on a traced board with nothing
-# attached, and the trace shows it.
-# Usage: package_test.sh <build folder> <cmake> <generator> <python3>
+# attached, and the trace shows it. tools/checks/package.sh runs it on the installed Debian packages.
+# Usage: package_test.sh <build folder> <cmake> <generator> <python3>     (VANTIX5_INSTALLED=1: no
+#        cmake --install; the library installed on this machine)
 set -u
 build=$1 cmake=$2 generator=$3 python=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-"$cmake" --install "$build" --component vantix5 --prefix "$work/prefix" >"$work/install.log" 2>&1 \
-    || fail "install: $(tail -3 "$work/install.log")"
+# With VANTIX5_INSTALLED=1 the library is the one installed on this machine (the Debian packages),
+# found where the compiler, pkg-config and Python look by default.
+installed=${VANTIX5_INSTALLED:-0}
+prefix=$work/prefix
+if [ "$installed" != 1 ]; then
+    for component in runtime development python; do
+        "$cmake" --install "$build" --component "$component" --prefix "$prefix" >"$work/install.log" 2>&1 \
+            || fail "install $component: $(tail -3 "$work/install.log")"
+    done
+fi
 
 mkdir "$work/project"
 cat >"$work/project/led3.cpp" <<'CPP'
@@ -39,23 +48,28 @@ lights_led3() {
     grep -q "out 0x378 0x0c" "$1" && grep -q "out 0x37a 0x03" "$1"
 }
 
-"$cmake" -S "$work/project" -B "$work/project/build" -G "$generator" -DCMAKE_PREFIX_PATH="$work/prefix" \
+"$cmake" -S "$work/project" -B "$work/project/build" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
     >"$work/configure.log" 2>&1 || fail "find_package: $(grep -A3 -m1 'Error' "$work/configure.log")"
 "$cmake" --build "$work/project/build" >"$work/build.log" 2>&1 || fail "build with find_package: $(tail -5 "$work/build.log")"
 "$work/project/build/led3" "$work/cmake.log" || fail "the find_package program exits $?"
 lights_led3 "$work/cmake.log" || fail "the find_package program's trace has no write of LED 3"
 
-pc_dir=$(dirname "$(find "$work/prefix" -name vantix5.pc)")
-flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs vantix5) || fail "pkg-config finds no vantix5"
+pc_path=
+[ "$installed" = 1 ] || pc_path=$(dirname "$(find "$prefix" -name vantix5.pc)")
+flags=$(PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs vantix5) || fail "pkg-config finds no vantix5"
 # shellcheck disable=SC2086
 c++ -std=c++17 -o "$work/led3-pc" "$work/project/led3.cpp" $flags || fail "build with pkg-config ($flags)"
 "$work/led3-pc" "$work/pc.log" || fail "the pkg-config program exits $?"
 lights_led3 "$work/pc.log" || fail "the pkg-config program's trace has no write of LED 3"
 
-module=$(find "$work/prefix" -name 'vantix5.cpython-*.so')
-[ -n "$module" ] || fail "no Python module installed"
-case $module in */dist-packages/*) ;; *) fail "the Python module is not in a dist-packages folder: $module" ;; esac
-PYTHONPATH=$(dirname "$module") "$python" - "$work/py.log" <<'PY' || fail "import vantix5 from the installed tree"
+python_path=
+if [ "$installed" != 1 ]; then
+    module=$(find "$prefix" -name 'vantix5.cpython-*.so')
+    [ -n "$module" ] || fail "no Python module installed"
+    case $module in */dist-packages/*) ;; *) fail "the Python module is not in a dist-packages folder: $module" ;; esac
+    python_path=$(dirname "$module")
+fi
+PYTHONPATH=$python_path "$python" - "$work/py.log" <<'PY' || fail "import vantix5 from the installed tree"
 import sys
 import vantix5
 with vantix5.open(backend="none", trace=sys.argv[1]) as board:

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package, made by cpack from the build just tested: lintian, the menu entries and the
-# AppStream metainfo checked; vantix-setup-direct-io on a scratch copy of the programs; the package
-# installed with apt, its programs started from the installed paths, direct I/O enabled and kept
-# over a reinstall; then purged, leaving nothing in /usr, no group and no dpkg override.
-# Installs and removes the package vantix5 on this machine (CI runs it as root).
+# The Debian packages, made by cpack from the build just tested (vantix5, libvantix5-0,
+# libvantix5-dev, python3-vantix5): lintian on each, the menu entries and the AppStream metainfo
+# checked; vantix-setup-direct-io on a scratch copy of the programs; the packages installed with
+# apt, the programs started from the installed paths, import vantix5 and a program built against
+# the installed library, direct I/O enabled and kept over a reinstall; then purged, leaving nothing
+# in /usr, no group and no dpkg override.
+# Installs and removes these packages on this machine (CI runs it as root).
 # Usage: tools/checks/package.sh        (BUILD_DIR: the build to package, default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,8 +18,9 @@ stage() {
     mark=$SECONDS
 }
 group=vantix-io
+names=(vantix5 libvantix5-0 libvantix5-dev python3-vantix5)
 
-packages=(lintian desktop-file-utils appstream help2man dpkg-dev libcap2-bin)
+packages=(lintian desktop-file-utils appstream help2man dpkg-dev libcap2-bin pkg-config)
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
@@ -31,10 +34,18 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
-# A build configured before help2man was there has no man pages yet: configure again, no rebuild.
-if grep -q '^HELP2MAN:FILEPATH=.*NOTFOUND' "$build/CMakeCache.txt"; then
-    cmake -S "$root" -B "$build" >/dev/null
-fi
+# The packages lay out the files as Debian does below /usr: the build is configured for that while
+# the check runs and put back as it was after. The code is not compiled again: only the Python
+# module is linked again, for its path to the library. A build configured before help2man was there
+# gets its man pages here too.
+cached() {
+    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
+}
+configured=(-DCMAKE_INSTALL_PREFIX="$(cached CMAKE_INSTALL_PREFIX)" -DCMAKE_INSTALL_LIBDIR="$(cached CMAKE_INSTALL_LIBDIR)"
+    -DVANTIX5_PYTHON_DIR="$(cached VANTIX5_PYTHON_DIR)")
+reconfigure() {
+    cmake -S "$root" -B "$build" "$@" >/dev/null
+}
 
 work=$(mktemp -d)
 # apt reads the package as its own unprivileged user.
@@ -46,8 +57,13 @@ fail() {
     exit 1
 }
 
-installed() {
-    dpkg-query -W -f='${Status}' vantix5 2>/dev/null | grep -q 'ok installed'
+# Which of the packages are installed, or half installed.
+installed_names() {
+    local name
+    for name in "${names[@]}"; do
+        dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -qv ' not-installed$' && echo "$name"
+    done
+    return 0
 }
 
 # The boards this check started: they run with its runtime directory.
@@ -63,42 +79,81 @@ board_pids() {
 # man-db rebuilds its index after every install and removal, the slowest step of each: this check's
 # own ones go without, and the setting is put back at the end.
 man_auto_update=/var/lib/man-db/auto-update
+reconfigured=
 cleanup() {
     local pid
     for pid in $(board_pids); do kill "$pid" 2>/dev/null || true; done
-    if installed; then $sudo dpkg --purge vantix5 >/dev/null 2>&1 || true; fi
+    # shellcheck disable=SC2046
+    if [ -n "$(installed_names)" ]; then $sudo dpkg --purge $(installed_names) >/dev/null 2>&1 || true; fi
     if [ -x "$work/root/usr/sbin/vantix-setup-direct-io" ]; then
         $sudo "$work/root/usr/sbin/vantix-setup-direct-io" disable >/dev/null 2>&1 || true
     fi
     if [ -e "$work/man-db-auto-update" ]; then $sudo mv "$work/man-db-auto-update" "$man_auto_update"; fi
+    if [ -n "$reconfigured" ]; then reconfigure "${configured[@]}" || true; fi
     $sudo rm -rf "$work"
 }
 trap cleanup EXIT
 if [ -e "$man_auto_update" ]; then $sudo mv "$man_auto_update" "$work/man-db-auto-update"; fi
 
-if installed; then
-    echo "vantix5 is installed: purged first, as this check installs and removes it"
-    $sudo dpkg --purge vantix5 >/dev/null
+if [ -n "$(installed_names)" ]; then
+    echo "installed: $(installed_names | tr '\n' ' ')- purged first, as this check installs and removes them"
+    # shellcheck disable=SC2046
+    $sudo dpkg --purge $(installed_names) >/dev/null
 fi
 getent group "$group" >/dev/null && fail "the group $group exists already; this check creates and deletes it"
 
-# The package.
+reconfigure -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" \
+    -DVANTIX5_PYTHON_DIR=lib/python3/dist-packages
+reconfigured=1
+cmake --build "$build" >"$work/build.log" 2>&1 || {
+    cat "$work/build.log" >&2
+    fail "the build for /usr"
+}
+stage "configured for /usr: $(grep -c '^\[' "$work/build.log" || true) build steps"
+
+# The packages.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 || {
     cat "$work/cpack.log" >&2
     fail "cpack"
 }
-debs=("$work"/cpack/vantix5_*.deb)
+debs=()
+for name in "${names[@]}"; do
+    found=("$work/cpack/${name}_"*.deb)
+    [ -f "${found[0]}" ] || fail "cpack made no ${name}_*.deb"
+    debs+=("${found[0]}")
+done
+[ "$(find "$work/cpack" -maxdepth 1 -name '*.deb' | wc -l)" -eq ${#names[@]} ] ||
+    fail "cpack made other packages: $(ls "$work/cpack")"
 deb=${debs[0]}
-[ -f "$deb" ] || fail "cpack made no vantix5_*.deb"
 version=$(dpkg-deb -f "$deb" Version)
-stage "$(basename "$deb"): $(dpkg-deb -c "$deb" | wc -l) entries, Depends: $(dpkg-deb -f "$deb" Depends)"
+for d in "${debs[@]}"; do
+    echo "$(basename "$d"): $(dpkg-deb -c "$d" | wc -l) entries, Depends: $(dpkg-deb -f "$d" Depends)"
+done
+stage "${#debs[@]} packages"
 
-# An error or a warning fails.
+# An error or a warning in any of them fails.
 lint=0
-lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lint=$?
+lintian --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 || lint=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
 [ "$lint" -eq 0 ] || fail "lintian"
 stage "lintian: no errors, no warnings"
+
+# The library's packages: the runtime only what a program loads, the rest for building.
+contents() {
+    dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | grep -v '^/usr/share/doc/'
+}
+multiarch=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+[ "$(contents "${debs[1]}" | sort | tr '\n' ' ')" = "$multiarch/libvantix5.so.0 $multiarch/libvantix5.so.$version " ] ||
+    fail "libvantix5-0 holds: $(contents "${debs[1]}" | tr '\n' ' ')"
+[ "$(dpkg-deb -f "${debs[2]}" Depends)" = "libvantix5-0 (= $version)" ] || fail "libvantix5-dev depends on: $(dpkg-deb -f "${debs[2]}" Depends)"
+for f in /usr/include/vantix5/vantix5.h "$multiarch/libvantix5.so" "$multiarch/pkgconfig/vantix5.pc" \
+    "$multiarch/cmake/vantix5/vantix5Config.cmake"; do
+    contents "${debs[2]}" | grep -qx "$f" || fail "libvantix5-dev lacks $f"
+done
+contents "${debs[3]}" | grep -q '^/usr/lib/python3/dist-packages/vantix5\.cpython-.*\.so$' ||
+    fail "python3-vantix5 holds: $(contents "${debs[3]}" | tr '\n' ' ')"
+grep -q 'python3 (' <<<"$(dpkg-deb -f "${debs[3]}" Depends)" || fail "python3-vantix5 does not depend on python3"
+stage "the library split: runtime, development and Python packages in Debian's paths"
 
 dpkg-deb -x "$deb" "$work/root"
 entries=("$work"/root/usr/share/applications/*.desktop)
@@ -155,10 +210,11 @@ getent group "$group" >/dev/null && fail "disable of a directory left the group 
 stage "vantix-setup-direct-io: enable and disable on a scratch copy"
 
 # Installed with apt, started by name from the installed paths.
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || {
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${debs[@]}" >"$work/apt.log" 2>&1 || {
     cat "$work/apt.log" >&2
     fail "apt-get install"
 }
+[ "$(installed_names | wc -l)" -eq ${#names[@]} ] || fail "installed: $(installed_names | tr '\n' ' ')"
 stage "installed with apt"
 run=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" QT_QPA_PLATFORM=offscreen)
 [ "$("${run[@]}" sh -c 'command -v led-demo')" = /usr/bin/led-demo ] || fail "led-demo is not /usr/bin/led-demo"
@@ -187,6 +243,16 @@ grep -qx 'program segment-demo' "$work/state" || fail "the board did not see seg
 for pid in $(board_pids); do kill "$pid"; done
 stage "installed: every program answers by name; led-demo drives vantix-board; segment-demo starts the board beside it"
 
+# The library as a student uses it: the system's Python imports the module, and a program builds
+# against libvantix5-dev with find_package and with pkg-config, then runs with libvantix5-0.
+"${run[@]}" python3 -c 'import vantix5' || fail "python3 -c 'import vantix5'"
+VANTIX5_INSTALLED=1 "${run[@]}" bash "$root/tests/vantix5/package_test.sh" "$build" "$(command -v cmake)" Ninja \
+    python3 >"$work/library.log" 2>&1 || {
+    cat "$work/library.log" >&2
+    fail "the installed library from a scratch project"
+}
+stage "installed: import vantix5; a program built with find_package and with pkg-config lights LED 3"
+
 # Enabled direct I/O survives a reinstall (an upgrade replaces the files).
 $sudo /usr/sbin/vantix-setup-direct-io enable >/dev/null
 [ "$(dpkg-statoverride --list | grep -c "^root $group 750 /usr/bin/")" -eq 16 ] || fail "enable recorded no dpkg overrides"
@@ -199,16 +265,23 @@ $sudo dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || {
 stage "direct I/O enabled on the installed programs, kept over a reinstall"
 
 # Purged: nothing left.
-$sudo dpkg --purge vantix5 >"$work/dpkg.log" 2>&1 || {
+$sudo dpkg --purge "${names[@]}" >"$work/dpkg.log" 2>&1 || {
     cat "$work/dpkg.log" >&2
     fail "dpkg --purge"
 }
-installed && fail "vantix5 is still installed"
+[ -z "$(installed_names)" ] || fail "still installed: $(installed_names | tr '\n' ' ')"
 left=()
-while read -r path; do
-    [ -e "$path" ] || [ -L "$path" ] && left+=("$path")
-done < <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
-[ -e /usr/share/doc/vantix5 ] && left+=(/usr/share/doc/vantix5)
+for d in "${debs[@]}"; do
+    while read -r path; do
+        [ -e "$path" ] || [ -L "$path" ] && left+=("$path")
+    done < <(dpkg-deb -c "$d" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
+done
+for name in "${names[@]}" ; do
+    [ -e "/usr/share/doc/$name" ] && left+=("/usr/share/doc/$name")
+done
+for dir in /usr/include/vantix5 "$multiarch/cmake/vantix5"; do
+    [ -e "$dir" ] && left+=("$dir")
+done
 [ ${#left[@]} -eq 0 ] || fail "left after purge: ${left[*]}"
 getent group "$group" >/dev/null && fail "the group $group is left after purge"
 overrides=$(dpkg-statoverride --list)
