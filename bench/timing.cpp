@@ -425,19 +425,49 @@ long long CpuTicks(pid_t pid) {
     return utime + stime;
 }
 
-// The board ends on SIGTERM as on closing its window; one that hangs is killed.
-void EndBoard(pid_t board) {
-    ::kill(board, SIGTERM);
+// vantix-board (with args, and env besides the runtime directory) in a private runtime directory:
+// this board is nobody else's, and no one else's board is used. pid -1 when it did not start.
+struct OwnBoard {
+    std::string runtime;
+    pid_t pid = -1;
+};
+
+OwnBoard StartOwnBoard(const std::string& binDir, const std::vector<std::string>& args,
+                       std::vector<std::string> env) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantix-timing-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "cannot make a runtime directory in %s\n",
+                     std::filesystem::temp_directory_path().c_str());
+        return {};
+    }
+    std::vector<std::string> argv{binDir + "/vantix-board"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    env.push_back("XDG_RUNTIME_DIR=" + pattern);
+    const Child child = Spawn(argv, env, false);
+    if (child.pid < 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[0].c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+        return {};
+    }
+    return {pattern, child.pid};
+}
+
+// The board ends on SIGTERM as on closing its window; one that hangs is killed. Its directory goes.
+void EndOwnBoard(const OwnBoard& board) {
+    ::kill(board.pid, SIGTERM);
     int status = 0;
     const std::int64_t patience = boardlink::MonotonicNs() + 3'000'000'000LL;
-    while (::waitpid(board, &status, WNOHANG) == 0) {
+    while (::waitpid(board.pid, &status, WNOHANG) == 0) {
         if (boardlink::MonotonicNs() > patience) {
-            ::kill(board, SIGKILL);
-            ::waitpid(board, &status, 0);
+            ::kill(board.pid, SIGKILL);
+            ::waitpid(board.pid, &status, 0);
             break;
         }
         boardlink::PlatformSleep(10);
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(board.runtime, ignored);
 }
 
 // What a program prints on stdout.
@@ -466,15 +496,9 @@ bool ConnectToBoard(boardlink::VirtualPort& port) {
 }
 
 int Pitch(const std::string& binDir, int argc, char** argv) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantix-timing-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return 1;
-    const std::string runtime = pattern;
-    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime};
-    Child board = Spawn({binDir + "/vantix-board", "--headless"}, env, false);
-    if (board.pid < 0) {
-        std::fprintf(stderr, "cannot start %s/vantix-board\n", binDir.c_str());
-        return 1;
-    }
+    const OwnBoard board = StartOwnBoard(binDir, {"--headless"}, {});
+    if (board.pid < 0) return 1;
+    const std::string& runtime = board.runtime;
     // This process is speaker-demo: its real window (offscreen), its timer, at Delay 1.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -496,7 +520,8 @@ int Pitch(const std::string& binDir, int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::seconds(1));  // the reading's window fills
             for (int i = 0; i < (g_short ? 8 : 40); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                const std::string state = Output({binDir + "/vantix-boardctl", "state"}, env);
+                const std::string state =
+                    Output({binDir + "/vantix-boardctl", "state"}, {"XDG_RUNTIME_DIR=" + runtime});
                 const auto at = state.find("speaker level=");
                 const auto frequency = state.find("frequency=", at == std::string::npos ? 0 : at);
                 if (at != std::string::npos && frequency != std::string::npos)
@@ -523,27 +548,18 @@ int Pitch(const std::string& binDir, int argc, char** argv) {
                         *std::max_element(off.begin(), off.end()));
         }
     }
-    EndBoard(board.pid);
-    std::error_code ignored;
-    std::filesystem::remove_all(runtime, ignored);
+    EndOwnBoard(board);
     return code;
 }
 
 int BoardCpu(const std::string& binDir, int argc, char** argv) {
-    // A private runtime directory: this board is nobody else's, and no one else's board is used.
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantix-timing-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return 1;
-    const std::string runtime = pattern;
-    const std::string board = binDir + "/vantix-board";
     // On the X display when there is one (xvfb-run), otherwise drawn offscreen.
     const std::string platform = std::getenv("DISPLAY") ? "xcb" : "offscreen";
-    std::vector<std::string> boardArgs{board};
+    std::vector<std::string> boardArgs;
     if (g_monitor) boardArgs.push_back("--monitor");
-    Child child = Spawn(boardArgs, {"XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=" + platform}, false);
-    if (child.pid < 0) {
-        std::fprintf(stderr, "cannot start %s\n", board.c_str());
-        return 1;
-    }
+    const OwnBoard child = StartOwnBoard(binDir, boardArgs, {"QT_QPA_PLATFORM=" + platform});
+    if (child.pid < 0) return 1;
+    const std::string& runtime = child.runtime;
     // This process drives the real dotled-demo window offscreen, its timer started as the Start
     // button does, against that board.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -577,9 +593,7 @@ int BoardCpu(const std::string& binDir, int argc, char** argv) {
         form.reset();
         boardlink::SetPortIo(nullptr);
     }
-    EndBoard(child.pid);
-    std::error_code ignored;
-    std::filesystem::remove_all(runtime, ignored);
+    EndOwnBoard(child);
     return code;
 }
 
