@@ -6,6 +6,7 @@
 #include <vantix5/vantix5.h>
 #include "boardlink/bus/bus.h"
 #include "boardlink/ports/backends.h"
+#include "boardlink/ports/options.h"
 #include "vantix5/state.h"
 
 namespace vantix5 {
@@ -20,8 +21,9 @@ void CheckLpt(int lpt) {
 }
 
 void CheckOptions(const Options& options) {
-    if (options.backend != "virtual" && options.backend != "none" && options.backend != "direct")
-        throw ArgumentError("unknown backend '" + options.backend + "' (virtual, none or direct)");
+    if (!boardlink::kBackends.contains(QString::fromStdString(options.backend)))
+        throw ArgumentError("unknown backend '" + options.backend + "' (" +
+                            boardlink::kBackends.join(QStringLiteral(", ")).toStdString() + ")");
     CheckLpt(options.lpt);
     if (options.delayMs < 0 || options.delayMs > 255)
         throw ArgumentError("the delay is 0 to 255 ms, not " + std::to_string(options.delayMs));

@@ -6,9 +6,7 @@
 
 namespace boardlink {
 
-namespace {
 const QStringList kBackends{QStringLiteral("virtual"), QStringLiteral("none"), QStringLiteral("direct")};
-}
 
 ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
     return ParseCommandLine(arguments, {});

@@ -40,6 +40,9 @@ struct ParseOutcome {
     QString text;  // help or version text, or the error line
 };
 
+// The port backends --io names, the default first.
+extern const QStringList kBackends;
+
 ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyntax& syntax);
 ParseOutcome ParseDemoCommandLine(const QStringList& arguments);
 
