@@ -159,10 +159,8 @@ void History::Meanings::step(const Record& r) {
     const std::uint8_t pa = ppi.outputMask(P::A) & ppi.latch(P::A);
     switch (module) {
         case ModuleKind::DotMatrix:
-            if (pa >> kMatrixRowReset & 1)
-                rowCount = 0;
-            else if ((pa & ~matrixPa) >> kMatrixRowClock & 1)
-                rowCount = (rowCount + 1) % 10;
+            rowCounter.setReset(pa >> kMatrixRowReset & 1);
+            rowCounter.setClock(pa >> kMatrixRowClock & 1);
             matrixPa = pa;
             break;
         case ModuleKind::Lcd: {
@@ -296,7 +294,7 @@ std::string History::Meanings::describe(const Record& r, const Meanings& before)
             if (pa >> kMatrixRowReset & 1) {
                 add("row reset");
             } else if (rose >> kMatrixRowClock & 1) {
-                const int row = rowCount - kFirstRowOutput;
+                const int row = rowCounter.output() - kFirstRowOutput;
                 add(row >= 0 && row < kRows ? Format("row clock: row %d", row) : "row clock: no row");
             }
             if (rose >> kMatrixShift & 1) add(Format("shift in %d", pa >> kMatrixData & 1));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "board/chips/ppi8255.h"
+#include "board/chips/rowcounter4017.h"
 #include "board/model/board.h"
 #include "board/model/busobserver.h"
 
@@ -137,7 +138,7 @@ public:
         bool lcdHighNext = true;    // 4-bit: the next nibble is a high one
         std::uint8_t lcdHigh = 0;   // the high nibble taken
         bool lcdE = false;          // E as last driven
-        int rowCount = 0;           // the dot matrix's row counter
+        RowCounter4017 rowCounter;  // the dot matrix's, fed as the module feeds it
         std::uint8_t matrixPa = 0;  // the dot matrix's PA as last driven
         bool adcSelected = false;   // /CS low
         bool adcClk = false;        // CLK as last driven
