@@ -24,11 +24,9 @@ std::uint8_t SegmentCode(int digit) {
 }
 
 void SegmentScan(Board& board, const std::array<std::uint8_t, 4>& codes) {
-    for (std::uint8_t position = 0; position < codes.size(); ++position) {
-        board.write(Port::B, position);
-        board.write(Port::A, codes[position]);
-        board.write(Port::A, 0x00);  // blank before the next position is selected
-    }
+    if (!board.isOpen()) return;
+    modules::SegmentScan(codes);
+    board.flush();
 }
 
 void LcdInit(Board& board) {

@@ -126,4 +126,12 @@ void RunStepSequence(std::span<const std::uint8_t> table, std::uint32_t pauseMs)
     }
 }
 
+void SegmentScan(const std::array<std::uint8_t, 4>& codes) {
+    for (unsigned k = 0; k < codes.size(); ++k) {
+        boardlink::WritePort(k, boardlink::PortB);
+        boardlink::WritePort(codes[k], boardlink::PortA);
+        boardlink::WritePort(0x00, boardlink::PortA);
+    }
+}
+
 }  // namespace boardlink::modules

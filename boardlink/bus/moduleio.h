@@ -12,6 +12,10 @@ namespace boardlink::modules {
 inline constexpr std::array<std::uint8_t, 10> SegmentCodes = {0x3F, 0x06, 0x5B, 0x4F, 0x66,
                                                               0x6D, 0x7D, 0x07, 0x7F, 0x6F};
 
+// One scan of the four digits, codes[0] on digit 0: each digit is selected on port B while port A
+// is blank, then lit, then blanked again, so no digit ever shows another digit's pattern.
+void SegmentScan(const std::array<std::uint8_t, 4>& codes);
+
 // Stepping motor: each entry is the whole port A byte of one step (phase n on bit n); the last
 // leads into the first, so sequence after sequence the rotation goes on without a jump.
 inline constexpr std::array<std::uint8_t, 4> WaveSteps = {0x01, 0x02, 0x04, 0x08};

@@ -50,13 +50,7 @@ void LoadDigits(const std::array<std::int32_t, 4>& digits) {
 }
 
 void ShowDigits() {
-    for (unsigned k = 0; k < DigitBuffer.size(); ++k) {
-        // Select while port A is blank, then light, then blank again: no digit ever shows
-        // another digit's pattern.
-        boardlink::WritePort(k, boardlink::PortB);
-        boardlink::WritePort(DigitBuffer[k], boardlink::PortA);
-        boardlink::WritePort(0x00, boardlink::PortA);
-    }
+    boardlink::modules::SegmentScan(DigitBuffer);
 }
 
 TForm7Segment::TForm7Segment() : DemoForm(Settings()) {
