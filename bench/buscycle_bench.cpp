@@ -17,7 +17,9 @@ namespace {
 class NoOpSystemPorts : public boardlink::SystemPorts {
 public:
     bool portInstructions() const override { return true; }
+    bool root() const override { return true; }
     int grant(std::uint16_t, unsigned) override { return 0; }
+    void keepRealtimeAllowance() override {}
     int dropToInvokingUser() override { return 0; }
     int dropCapabilities() override { return 0; }
     void out(std::uint16_t, std::uint8_t value) override { benchmark::DoNotOptimize(value); }
@@ -50,9 +52,38 @@ struct InProcess {
     std::string error;
 };
 
+// The parallel-port device with ioctls that do nothing: the device path's own work per access.
+class NoOpParportKernel : public boardlink::ParportKernel {
+public:
+    int open(const std::string&) override { return 3; }
+    int ioctl(int, unsigned long, void* argument) override {
+        benchmark::DoNotOptimize(argument);
+        return 0;
+    }
+    void close(int) override {}
+    std::string fileGroup(const std::string&) override { return "lp"; }
+    std::string userName() override { return "user"; }
+};
+
+using boardlink::PortRoute;
+
 struct DirectStubbed {
     NoOpSystemPorts system;
-    boardlink::DirectPort port{system, {boardlink::Lpt1Address, boardlink::Lpt2Address}};
+    NoOpParportKernel kernel;
+    boardlink::DirectPort port{
+        system, kernel,
+        boardlink::PortRoutes{PortRoute{PortRoute::Kind::Raw, {}, boardlink::Lpt1Address, -1},
+                              PortRoute{PortRoute::Kind::Raw, {}, boardlink::Lpt2Address, -1}}};
+    std::string error = port.open();
+};
+
+struct DeviceStubbed {
+    NoOpSystemPorts system;
+    NoOpParportKernel kernel;
+    boardlink::DirectPort port{
+        system, kernel,
+        boardlink::PortRoutes{PortRoute{PortRoute::Kind::Device, "/dev/parport0", boardlink::Lpt1Address, 0},
+                              {}}};
     std::string error = port.open();
 };
 
@@ -83,6 +114,8 @@ BENCHMARK_TEMPLATE(WriteCycle, InProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(ReadCycle, InProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(WriteCycle, DirectStubbed)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(ReadCycle, DirectStubbed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(WriteCycle, DeviceStubbed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(ReadCycle, DeviceStubbed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

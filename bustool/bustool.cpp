@@ -4,6 +4,7 @@
 #include <string>
 
 #include "boardlink/bus/bus.h"
+#include "boardlink/platform/hextext.h"
 
 namespace bustool {
 
@@ -28,12 +29,6 @@ std::optional<std::uint8_t> ParseByte(const QString& word) {
 
 char RegisterName(unsigned reg) {
     return static_cast<char>('A' + reg);
-}
-
-std::string Hex(unsigned value, int digits) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%0*x", digits, value);
-    return text;
 }
 
 }  // namespace
@@ -88,7 +83,7 @@ std::optional<std::vector<Command>> ParseCommands(const QStringList& words, QStr
     return commands;
 }
 
-ProbeResult Probe(std::uint8_t& firstReadBack) {
+ProbeResult Probe(std::uint8_t& firstReadBack, std::uint8_t seenBits) {
     boardlink::WriteControl(boardlink::ModeAllOutputs);
     std::uint8_t readBack = 0;
     bool answers = true;
@@ -99,34 +94,35 @@ ProbeResult Probe(std::uint8_t& firstReadBack) {
         boardlink::ReadPort(boardlink::PortA, readBack);
         if (first) firstReadBack = readBack;
         first = false;
-        answers = answers && readBack == pattern;
+        answers = answers && (readBack & seenBits) == (pattern & seenBits);
     }
     return answers ? ProbeResult::Board : ProbeResult::NoBoard;
 }
 
-int RunCommands(const std::vector<Command>& commands, std::ostream& out) {
+int RunCommands(const std::vector<Command>& commands, std::ostream& out, std::uint8_t seenBits) {
     int code = 0;
     for (const Command& c : commands) {
         switch (c.kind) {
             case Command::Kind::Mode:
                 boardlink::WriteControl(c.value);
-                out << "mode " << Hex(c.value, 2) << '\n';
+                out << "mode " << boardlink::HexText(c.value, 2) << '\n';
                 break;
             case Command::Kind::Write:
                 boardlink::WritePort(c.value, c.reg);
-                out << "write " << RegisterName(c.reg) << ' ' << Hex(c.value, 2) << '\n';
+                out << "write " << RegisterName(c.reg) << ' ' << boardlink::HexText(c.value, 2) << '\n';
                 break;
             case Command::Kind::Read: {
                 std::uint8_t value = 0;
                 boardlink::ReadPort(c.reg, value);
-                out << "read " << RegisterName(c.reg) << ' ' << Hex(value, 2) << '\n';
+                out << "read " << RegisterName(c.reg) << ' ' << boardlink::HexText(value, 2) << '\n';
                 break;
             }
             case Command::Kind::Probe: {
                 std::uint8_t readBack = 0;
-                const bool board = Probe(readBack) == ProbeResult::Board;
-                out << "probe " << Hex(boardlink::PortAddress, 3) << (board ? " board" : " no-board ")
-                    << (board ? "" : Hex(readBack, 2)) << '\n';
+                const bool board = Probe(readBack, seenBits) == ProbeResult::Board;
+                out << "probe " << boardlink::HexText(boardlink::PortAddress, 3)
+                    << (board ? " board" : " no-board ") << (board ? "" : boardlink::HexText(readBack, 2))
+                    << '\n';
                 if (!board) code = 1;
                 break;
             }

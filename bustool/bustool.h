@@ -26,11 +26,13 @@ std::optional<std::vector<Command>> ParseCommands(const QStringList& words, QStr
 enum class ProbeResult { Board, NoBoard };
 // Sets all ports to outputs (which clears them), writes two patterns to port A and reads each
 // back from the PPI's latch. An empty printer port reads 0x7F instead.
-ProbeResult Probe(std::uint8_t& firstReadBack);
+// seenBits: the bits a read can see (0xF0 through the kernel's parallel-port device, which does
+// not read the control lines back).
+ProbeResult Probe(std::uint8_t& firstReadBack, std::uint8_t seenBits = 0xFF);
 
 // Runs the commands on the bus as it is set up, one output line per command:
 // "mode 0x80", "write A 0x55", "read C 0xa5", "probe 0x378 board" / "probe 0x378 no-board 0x7f".
 // Returns the exit code: 0, or 1 when a probe found no board.
-int RunCommands(const std::vector<Command>& commands, std::ostream& out);
+int RunCommands(const std::vector<Command>& commands, std::ostream& out, std::uint8_t seenBits = 0xFF);
 
 }  // namespace bustool

@@ -57,14 +57,26 @@ int main(int argc, char** argv) {
     boardlink::PortAddress =
         PortName(parsed) == QLatin1String("lpt2") ? boardlink::Lpt2Address : boardlink::Lpt1Address;
     if (!backend->portOpen(boardlink::PortAddress)) {
-        std::fprintf(stderr, "vantix-bus: %s is closed (direct I/O has no base for it: give --lpt2-base)\n",
+        std::fprintf(stderr,
+                     "vantix-bus: %s is closed (direct I/O has no port for it: give --lpt2, such as "
+                     "/dev/parport1)\n",
                      boardlink::PortLabel(boardlink::PortAddress).c_str());
         return 2;
     }
+    // Through the kernel's device the board's answer on the control lines is not seen.
+    const std::uint8_t seenBits = backend->controlLinesReadable(boardlink::PortAddress) ? 0xFF : 0xF0;
+    if (seenBits != 0xFF && (parsed.positional.contains(QStringLiteral("read")) ||
+                             parsed.positional.contains(QStringLiteral("probe"))))
+        std::fprintf(
+            stderr,
+            "vantix-bus: the low nibble of a read is not seen through the parallel-port device, and a probe "
+            "checks the high one only "
+            "(its driver answers the control register with the last byte written)\n");
     boardlink::DelayTime = static_cast<std::uint8_t>(*Delay(parsed));
     boardlink::BuildLevelTable();
     QString error;
-    const int code = bustool::RunCommands(*bustool::ParseCommands(parsed.positional, error), std::cout);
+    const int code =
+        bustool::RunCommands(*bustool::ParseCommands(parsed.positional, error), std::cout, seenBits);
     boardlink::SetPortIo(nullptr);
     return code;
 }

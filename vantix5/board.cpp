@@ -21,7 +21,7 @@ void CheckLpt(int lpt) {
 }
 
 void CheckOptions(const Options& options) {
-    if (!boardlink::kBackends.contains(QString::fromStdString(options.backend)))
+    if (!options.backend.empty() && !boardlink::kBackends.contains(QString::fromStdString(options.backend)))
         throw ArgumentError("unknown backend '" + options.backend + "' (" +
                             boardlink::kBackends.join(QStringLiteral(", ")).toStdString() + ")");
     CheckLpt(options.lpt);
@@ -52,10 +52,26 @@ Board::Board(const Options& options) : state_(std::make_unique<State>()) {
     // The name goes into the hello to the board and into the trace's first line.
     QCoreApplication::setApplicationName(QString::fromStdString(ProgramName(options)));
     boardlink::DemoOptions demo;
-    demo.io = QString::fromStdString(options.backend);
     demo.traceFile = QString::fromStdString(options.trace);
-    demo.lpt1Base = QString::fromStdString(options.lpt1Base);
-    demo.lpt2Base = QString::fromStdString(options.lpt2Base);
+    // What the program leaves open follows the PC's settings, as the demos do.
+    boardlink::GivenBackend given;
+    given.origin = QStringLiteral("the program's options");
+    const auto give = [](const std::string& value) {
+        return value.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(value));
+    };
+    given.io = give(options.backend);
+    given.lpt1 = give(options.lpt1Base);
+    given.lpt2 = give(options.lpt2Base);
+    QString settingsError;
+    const auto settings =
+        boardlink::ResolveBackendSettings(given, boardlink::DefaultSettingsSources(), settingsError);
+    if (!settings) {
+        g_boardOpen = false;
+        throw Error(settingsError.toStdString());
+    }
+    demo.io = settings->io.value;
+    demo.lpt1 = settings->lpt1.value;
+    demo.lpt2 = settings->lpt2.value;
     std::string error;
     state_->backend = boardlink::OpenBackend(demo, error);
     if (!state_->backend) {
@@ -66,7 +82,7 @@ Board::Board(const Options& options) : state_(std::make_unique<State>()) {
         state_->backend.reset();
         g_boardOpen = false;
         throw Error("LPT" + std::to_string(options.lpt) +
-                    " is closed: direct I/O has no base for it (give lpt2Base)");
+                    " is closed: direct I/O has no port for it (give lpt2Base, such as /dev/parport1)");
     }
     boardlink::SetPortIo(&state_->backend->port());
 }
@@ -144,7 +160,7 @@ void Board::useLpt(int lpt) {
     const std::uint16_t base = lpt == 2 ? boardlink::Lpt2Address : boardlink::Lpt1Address;
     if (state_->backend && !state_->backend->portOpen(base))
         throw Error("LPT" + std::to_string(lpt) +
-                    " is closed: direct I/O has no base for it (give lpt2Base)");
+                    " is closed: direct I/O has no port for it (give lpt2Base, such as /dev/parport1)");
     boardlink::PortAddress = base;
 }
 

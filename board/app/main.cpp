@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -95,9 +96,6 @@ int main(int argc, char** argv) {
         app = boardlink::MakeWindowedApplication(argc, argv, kName.toStdString(),
                                                  "--headless runs the board without one");
     if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
-    // The thread that plays the speaker's tone and draws the modules.
-    const boardlink::RealtimeOutcome priority = boardlink::RequestRealtime(false);
-    if (parser.isSet(verbose)) std::fprintf(stderr, "vantix-board: %s\n", priority.describe().c_str());
 
     board::app::ServedBoards boards(directory.path);
     for (std::uint16_t base : {boardlink::Lpt1Address, boardlink::Lpt2Address}) {
@@ -124,6 +122,15 @@ int main(int argc, char** argv) {
         window->show();
         if (parser.isSet(monitorOption)) window->showMonitor(true);
     }
+    // The thread that plays the speaker's tone and draws the modules, at real-time priority once
+    // the board is up: a long start (fonts, a slow PC) never meets the real-time CPU limit.
+    const bool sayPriority = parser.isSet(verbose);
+    QTimer::singleShot(0, app.get(), [sayPriority] {
+        const boardlink::RealtimeOutcome priority = boardlink::RequestRealtime(false);
+        if (!sayPriority) return;
+        std::fprintf(stderr, "vantix-board: %s\n", priority.describe().c_str());
+        boardlink::SayWhenDemoted("vantix-board");
+    });
     const int code = QCoreApplication::exec();
     boards.setOnOpened(nullptr);
     window.reset();

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "boardlink/bus/bus.h"
 #include "boardlink/platform/displaycheck.h"
@@ -63,6 +65,22 @@ private:
     bool told_ = false;
 };
 
+// Runs an action once, when the window it watches is first exposed.
+class FirstExpose : public QObject {
+public:
+    FirstExpose(QObject* parent, std::function<void()> action)
+        : QObject(parent), action_(std::move(action)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (action_ && event->type() == QEvent::Expose && window && window->isExposed())
+            std::exchange(action_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
 }  // namespace
 
 int RunDemo(int argc, char** argv, const DemoProgram& program) {
@@ -73,16 +91,11 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
     ParseOutcome parsed;
     std::unique_ptr<OpenedBackend> backend;
     std::unique_ptr<QApplication> application;
-    // The priority comes before the backend opens: direct I/O gives up CAP_SYS_NICE as it does.
-    const auto openDisplay = [&](const ParseOutcome& outcome) {
+    const auto openDisplay = [&](const ParseOutcome&) {
         application = MakeWindowedApplication(argc, argv, QCoreApplication::applicationName().toStdString());
-        const RealtimeOutcome priority = RequestRealtime(outcome.options.exactTiming);
-        if (outcome.options.verbose)
-            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                         priority.describe().c_str());
         return QString();
     };
-    if (auto code = PrepareRun(argc, argv, {}, parsed, backend, openDisplay)) return *code;
+    if (auto code = PrepareRun(argc, argv, {}, parsed, backend, {}, openDisplay)) return *code;
     SetPortIo(&backend->port());
     QApplication& app = *application;
     TightenTimerSlack();
@@ -95,10 +108,20 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
     {
         std::unique_ptr<DemoForm> form = program.createForm();
         form->centreOnScreen();
-        if (qEnvironmentVariableIntValue("VANTIX_EXIT_WHEN_SHOWN") == 1) {
-            form->winId();  // the native window exists, so its expose can be seen
+        // Real-time priority once the window is up: a start-up that runs long without sleeping
+        // (fonts, plugins, a slow PC) is then over, and never meets the real-time CPU limit.
+        auto* priority = new FirstExpose(&app, [&parsed] {
+            const QByteArray name = QCoreApplication::applicationName().toLocal8Bit();
+            const RealtimeOutcome outcome = RequestRealtime(parsed.options.exactTiming);
+            if (parsed.options.verbose) {
+                std::fprintf(stderr, "%s: %s\n", name.constData(), outcome.describe().c_str());
+                SayWhenDemoted(name.toStdString());
+            }
+        });
+        form->winId();
+        form->windowHandle()->installEventFilter(priority);
+        if (qEnvironmentVariableIntValue("VANTIX_EXIT_WHEN_SHOWN") == 1)
             form->windowHandle()->installEventFilter(new ShownReporter(&app));
-        }
         form->show();
         code = QApplication::exec();
     }

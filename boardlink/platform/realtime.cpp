@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace boardlink {
@@ -30,11 +31,25 @@ constexpr std::uint64_t kShortestUsableRttimeUs = 20'000;
 std::atomic<pid_t> g_realtimeThread{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
+// What --verbose prints when the thread is demoted; empty: nothing.
+char g_demotedLine[160];
+std::atomic<std::size_t> g_demotedLineLength{0};
+
+// SIGXCPU is sent to the process, so any of its threads may run this: the real-time thread is
+// named by its id. The thread was made real-time with SCHED_RESET_ON_FORK, and without privilege
+// the kernel refuses a policy that drops that flag: the normal policy keeps it.
 void DemoteOnCpuLimit(int) {
+    const int saved = errno;
     const pid_t thread = g_realtimeThread.exchange(0);
-    if (thread == 0) return;
-    const sched_param normal{};
-    sched_setscheduler(thread, SCHED_OTHER, &normal);
+    if (thread != 0) {
+        const sched_param normal{};
+        if (sched_setscheduler(thread, SCHED_OTHER | SCHED_RESET_ON_FORK, &normal) == 0) {
+            if (const std::size_t length = g_demotedLineLength.load()) {
+                [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_demotedLine, length);
+            }
+        }
+    }
+    errno = saved;
 }
 
 void DemoteWhenRunningTooLong(pid_t thread) {
@@ -218,6 +233,30 @@ RealtimeOutcome RequestRealtime(bool exactTiming, const RealtimeAbilities& abili
         return {false, 0, before + refused};
     DemoteWhenRunningTooLong(gettid());
     return {true, plan.priority, "(RealtimeKit)"};
+}
+
+void KeepRealtimeAllowance() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0) return;
+    const rlim_t wanted = kWantedPriority;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
+    const rlimit raised{
+        wanted, limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= wanted ? limit.rlim_max : wanted};
+    // Raising the hard limit takes CAP_SYS_RESOURCE; without it nothing changes, as it should.
+    setrlimit(RLIMIT_RTPRIO, &raised);
+}
+
+void SayWhenDemoted(const std::string& programName) {
+    if (programName.empty()) {
+        g_demotedLineLength.store(0);
+        return;
+    }
+    const int length =
+        std::snprintf(g_demotedLine, sizeof g_demotedLine,
+                      "%s: normal priority for the bus thread from now on: it ran %llu ms "
+                      "without sleeping\n",
+                      programName.c_str(), static_cast<unsigned long long>(kRunWithoutSleepUs / 2 / 1000));
+    g_demotedLineLength.store(length > 0 ? std::min<std::size_t>(length, sizeof g_demotedLine - 1) : 0);
 }
 
 RealtimeOutcome RequestRealtime(bool exactTiming) {

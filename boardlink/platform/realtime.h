@@ -76,4 +76,11 @@ RealtimeOutcome RequestRealtime(bool exactTiming, const RealtimeAbilities& abili
 // The same with the process's own abilities and the system bus.
 RealtimeOutcome RequestRealtime(bool exactTiming);
 
+// Raises RLIMIT_RTPRIO to the wanted priority while the process may (root), so that it can still
+// ask for real-time priority by itself after it has given up its privileges.
+void KeepRealtimeAllowance();
+// When SIGXCPU demotes the thread, one line on stderr "<programName>: normal priority ...";
+// an empty name: nothing is said.
+void SayWhenDemoted(const std::string& programName);
+
 }  // namespace boardlink

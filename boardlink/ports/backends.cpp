@@ -31,11 +31,15 @@ void OpenedBackend::flush() {
 }
 
 bool OpenedBackend::portOpen(std::uint16_t base) const {
-    return !direct_ || direct_->map(base).has_value();
+    return !direct_ || direct_->portOpen(base);
+}
+
+bool OpenedBackend::controlLinesReadable(std::uint16_t base) const {
+    return !direct_ || direct_->controlLinesReadable(base);
 }
 
 std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::string& error,
-                                           std::unique_ptr<SystemPorts> system) {
+                                           RealMachine machine) {
     auto opened = std::unique_ptr<OpenedBackend>(new OpenedBackend);
     const std::string traceName = options.traceFile.toLocal8Bit().toStdString();
     const auto createTrace = [&] {
@@ -58,14 +62,17 @@ std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::stri
         opened->virtual_ = port.get();
         opened->backend_ = std::move(port);
     } else if (direct) {
-        const BaseResolution bases =
-            ResolvePortBases(options.lpt1Base.toStdString(), options.lpt2Base.toStdString(), kParportProcDir);
-        if (!bases.bases) {
-            error = bases.error;
+        const RouteResolution routes = ResolvePortRoutes(
+            options.lpt1.toStdString(), options.lpt2.toStdString(), machine.procDir, machine.deviceDir);
+        if (!routes.routes) {
+            error = routes.error;
             return nullptr;
         }
-        opened->system_ = system ? std::move(system) : MakeLinuxSystemPorts();
-        auto port = std::make_unique<DirectPort>(*opened->system_, *bases.bases);
+        opened->machine_ = std::move(machine);
+        if (!opened->machine_.system) opened->machine_.system = MakeLinuxSystemPorts();
+        if (!opened->machine_.kernel) opened->machine_.kernel = MakeLinuxParportKernel();
+        auto port = std::make_unique<DirectPort>(*opened->machine_.system, *opened->machine_.kernel,
+                                                 *routes.routes, opened->machine_.procDir);
         error = port->open();
         if (!error.empty()) return nullptr;
         mapping = "direct I/O, " + port->describeMapping();
@@ -92,7 +99,8 @@ std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions& options, std::stri
 }
 
 std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSyntax& syntax, ParseOutcome& parsed,
-                              std::unique_ptr<OpenedBackend>& backend, const ArgumentCheck& check) {
+                              std::unique_ptr<OpenedBackend>& backend, const ArgumentCheck& check,
+                              const ArgumentCheck& openDisplay) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCoreApplication::setApplicationName(QFileInfo(arguments.value(0)).fileName());
@@ -115,12 +123,31 @@ std::optional<int> PrepareRun(int argc, char** argv, const CommandLineSyntax& sy
         case ParseOutcome::Kind::Run:
             break;
     }
+    if (parsed.options.verbose)
+        for (const QString& line : parsed.options.origins)
+            std::fprintf(stderr, "%s: %s\n", name.constData(), qPrintable(line));
+    const auto display = [&]() -> std::optional<int> {
+        if (!openDisplay) return std::nullopt;
+        if (const QString error = openDisplay(parsed); !error.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", name.constData(), qPrintable(error.simplified()));
+            return 2;
+        }
+        return std::nullopt;
+    };
+    const bool direct = parsed.options.io == QLatin1String("direct");
+    if (!direct)
+        if (auto code = display()) return code;
     std::string error;
     backend = OpenBackend(parsed.options, error);
     if (!backend) {
         std::fprintf(stderr, "%s: %s\n", name.constData(), error.c_str());
         return 2;
     }
+    if (direct)
+        if (auto code = display()) {
+            backend.reset();
+            return code;
+        }
     SetExactTiming(parsed.options.exactTiming);
     return std::nullopt;
 }

@@ -13,24 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "boardlink/platform/hextext.h"
 #include "boardlink/platform/platform.h"
+#include "boardlink/platform/realtime.h"
 #include "boardlink/wire/addresses.h"
 
 namespace boardlink {
 
 namespace {
 
-constexpr unsigned kRegisters = 3;  // data, status, control
 constexpr std::uint8_t kEmptyBus = 0xFF;
-
-std::string Hex(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%03x", value);
-    return text;
-}
 
 class LinuxSystemPorts : public SystemPorts {
 public:
@@ -42,6 +35,10 @@ public:
 #endif
     }
 
+    bool root() const override {
+        return geteuid() == 0;
+    }
+
     int grant(std::uint16_t first, unsigned count) override {
 #if defined(__x86_64__) || defined(__i386__)
         return ioperm(first, count, 1) == 0 ? 0 : errno;
@@ -50,6 +47,10 @@ public:
         (void)count;
         return ENOSYS;
 #endif
+    }
+
+    void keepRealtimeAllowance() override {
+        KeepRealtimeAllowance();
     }
 
     int dropToInvokingUser() override {
@@ -97,37 +98,8 @@ public:
     }
 };
 
-// What to write instead of a base that was refused.
-std::string BaseHint(const std::string& value) {
-    const bool prefixed = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
-    const bool digits =
-        !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
-    if (digits) {
-        // The number the kernel lists in base-addr is decimal: 888 there is the port at 0x378.
-        const unsigned decimal = static_cast<unsigned>(std::stoul(value));
-        std::string hint =
-            "a base is not guessed: write it in hex with 0x, or auto (" + value + " could be hex, 0x" + value;
-        if (decimal > 0 && decimal + kRegisters - 1 <= 0xFFFF)
-            return hint + ", or the decimal the kernel lists, which is " +
-                   Hex(static_cast<std::uint16_t>(decimal)) + ")";
-        return hint + ")";
-    }
-    if (!prefixed && ParseHexBase("0x" + value))
-        return "a base is not guessed: write it in hex with 0x (0x" + value + "), or auto";
-    return "give a hex address with 0x such as 0x378, or auto";
-}
-
-std::optional<std::uint16_t> ResolveOne(const std::string& value, int index, const std::string& procDir,
-                                        std::string& error, const char* option) {
-    if (value == "auto") {
-        if (auto base = ReadParportBase(procDir, index)) return base;
-        error = "no parallel port parport" + std::to_string(index) + " in " + procDir +
-                " (load the parport_pc module, or give " + option + " with the card's hex base address)";
-        return std::nullopt;
-    }
-    if (auto base = ParseHexBase(value)) return base;
-    error = "'" + value + "' is not a port base for " + option + ": " + BaseHint(value);
-    return std::nullopt;
+std::string Range(std::uint16_t base) {
+    return HexText(base, 3) + "-" + HexText(base + kPrinterPortRegisters - 1, 3);
 }
 
 }  // namespace
@@ -136,126 +108,120 @@ std::unique_ptr<SystemPorts> MakeLinuxSystemPorts() {
     return std::make_unique<LinuxSystemPorts>();
 }
 
-std::optional<std::uint16_t> ParseHexBase(const std::string& text) {
-    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
-    const std::string digits = text.substr(2);
-    if (digits.size() > 4) return std::nullopt;
-    unsigned value = 0;
-    for (char c : digits) {
-        int nibble;
-        if (c >= '0' && c <= '9')
-            nibble = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            nibble = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            nibble = c - 'A' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + static_cast<unsigned>(nibble);
-    }
-    if (value == 0 || value + kRegisters - 1 > 0xFFFF) return std::nullopt;
-    return static_cast<std::uint16_t>(value);
+DirectPort::DirectPort(SystemPorts& system, ParportKernel& kernel, PortRoutes routes, std::string procDir)
+    : system_(system), lpts_{Lpt{Lpt1Address, routes.lpt1, nullptr}, Lpt{Lpt2Address, routes.lpt2, nullptr}} {
+    for (Lpt& lpt : lpts_)
+        if (lpt.route.kind == PortRoute::Kind::Device)
+            lpt.device = std::make_unique<ParportDevice>(kernel, lpt.route, procDir);
 }
-
-std::optional<std::uint16_t> ReadParportBase(const std::string& procDir, int index) {
-    std::ifstream file(procDir + "/parport" + std::to_string(index) + "/base-addr");
-    long base = -1;
-    if (!(file >> base) || base <= 0 || base + kRegisters - 1 > 0xFFFF) return std::nullopt;
-    return static_cast<std::uint16_t>(base);
-}
-
-BaseResolution ResolvePortBases(const std::string& lpt1, const std::string& lpt2,
-                                const std::string& procDir) {
-    BaseResolution result;
-    const auto first = ResolveOne(lpt1, 0, procDir, result.error, "--lpt1-base");
-    if (!first) return result;
-    const auto overlaps = [&](std::uint16_t base) {
-        return base < *first + kRegisters && *first < base + kRegisters;
-    };
-    std::optional<std::uint16_t> second;
-    if (lpt2.empty()) {
-        // Not given: the usual 0x278, unless LPT1 sits there (a machine whose one port is at 0x278).
-        if (!overlaps(Lpt2Address)) second = Lpt2Address;
-    } else if (lpt2 == "auto") {
-        // Most machines have one printer port: without a second one, LPT2 stays closed.
-        second = ReadParportBase(procDir, 1);
-    } else if (!(second = ResolveOne(lpt2, 1, procDir, result.error, "--lpt2-base"))) {
-        return result;
-    }
-    if (second && overlaps(*second)) {
-        result.error = "LPT1 and LPT2 overlap at " + Hex(*first) + " and " + Hex(*second) +
-                       " (give --lpt1-base and --lpt2-base distinct bases)";
-        return result;
-    }
-    result.bases = PortBases{*first, second};
-    return result;
-}
-
-DirectPort::DirectPort(SystemPorts& system, PortBases bases) : system_(system), bases_(bases) {}
 
 std::string DirectPort::open() {
-    if (!system_.portInstructions())
-        return "direct port I/O needs an x86 PC (this machine has no I/O port instructions); choose another "
-               "--io backend";
-    for (std::optional<std::uint16_t> base : {std::optional(bases_.lpt1), bases_.lpt2}) {
-        if (!base) continue;
-        const std::string range = Hex(*base) + "-" + Hex(static_cast<std::uint16_t>(*base + kRegisters - 1));
-        switch (const int error = system_.grant(*base, kRegisters)) {
-            case 0:
-                break;
-            case EPERM:
-                return "no permission for I/O ports " + range +
-                       " (run as root through sudo, or give the program the capability: "
-                       "setcap cap_sys_rawio+ep <program>; installed from the package: "
-                       "vantix-setup-direct-io enable, and join the group vantix-io)";
-            case ENOSYS:
-                return "this kernel gives no access to I/O ports " + range +
-                       " (ENOSYS: use a kernel with I/O port access, e.g. not inside a sandbox, or another "
-                       "--io backend)";
-            default:
-                return "cannot open I/O ports " + range + " (" + std::strerror(error) + ")";
-        }
+    // Raw port I/O is checked whole before anything privileged is asked for.
+    for (const Lpt& lpt : lpts_) {
+        if (lpt.route.kind != PortRoute::Kind::Raw) continue;
+        if (!system_.portInstructions())
+            return "raw port I/O needs an x86 PC (this machine has no I/O port instructions); reach the port "
+                   "through its device instead (--lpt1 auto, or /dev/parportN)";
+        if (!system_.root())
+            return "raw port I/O at " + HexText(lpt.route.base, 3) +
+                   " is for root alone (sudo); as a user, reach the port through its device: --lpt1 auto, or "
+                   "/dev/parportN (group lp)";
     }
-    if (const int error = system_.dropToInvokingUser())
+    const auto closeAll = [&] {
+        for (Lpt& lpt : lpts_) {
+            if (lpt.device) lpt.device->close();
+            lpt.open = false;
+        }
+    };
+    for (Lpt& lpt : lpts_) {
+        if (lpt.route.kind == PortRoute::Kind::Device) {
+            if (std::string why = lpt.device->open(); !why.empty()) {
+                closeAll();
+                return why;
+            }
+        } else if (lpt.route.kind == PortRoute::Kind::Raw) {
+            switch (const int error = system_.grant(lpt.route.base, kPrinterPortRegisters)) {
+                case 0:
+                    break;
+                case ENOSYS:
+                    closeAll();
+                    return "this kernel gives no access to I/O ports " + Range(lpt.route.base) +
+                           " (ENOSYS: use a kernel with I/O port access, e.g. not inside a sandbox, or the "
+                           "port's "
+                           "device)";
+                default:
+                    closeAll();
+                    return "cannot open I/O ports " + Range(lpt.route.base) + " (" + std::strerror(error) +
+                           ")";
+            }
+        }
+        lpt.open = lpt.route.kind != PortRoute::Kind::Closed;
+    }
+    system_.keepRealtimeAllowance();
+    if (const int error = system_.dropToInvokingUser()) {
+        closeAll();
         return std::string("cannot drop to the user who ran sudo (") + std::strerror(error) + ")";
-    if (const int error = system_.dropCapabilities())
+    }
+    if (const int error = system_.dropCapabilities()) {
+        closeAll();
         return std::string("cannot drop capabilities (") + std::strerror(error) + ")";
-    open_ = true;
+    }
     return {};
 }
 
 std::string DirectPort::describeMapping() const {
-    std::string text = Hex(Lpt1Address) + " -> " + Hex(bases_.lpt1) + ", " + Hex(Lpt2Address) + " -> ";
-    return text + (bases_.lpt2 ? Hex(*bases_.lpt2) : std::string("none"));
+    return HexText(Lpt1Address, 3) + " -> " + lpts_[0].route.describe() + ", " + HexText(Lpt2Address, 3) +
+           " -> " + lpts_[1].route.describe();
 }
 
-std::optional<std::uint16_t> DirectPort::map(std::uint16_t port) const {
-    if (!open_) return std::nullopt;
-    if (port >= Lpt1Address && port < Lpt1Address + kRegisters)
-        return static_cast<std::uint16_t>(bases_.lpt1 + (port - Lpt1Address));
-    if (bases_.lpt2 && port >= Lpt2Address && port < Lpt2Address + kRegisters)
-        return static_cast<std::uint16_t>(*bases_.lpt2 + (port - Lpt2Address));
-    return std::nullopt;
+DirectPort::Lpt* DirectPort::find(std::uint16_t port, unsigned& reg) {
+    for (Lpt& lpt : lpts_) {
+        if (lpt.open && port >= lpt.programBase && port < lpt.programBase + kPrinterPortRegisters) {
+            reg = port - lpt.programBase;
+            return &lpt;
+        }
+    }
+    return nullptr;
+}
+
+bool DirectPort::portOpen(std::uint16_t programBase) const {
+    for (const Lpt& lpt : lpts_)
+        if (lpt.programBase == programBase) return lpt.open;
+    return false;
+}
+
+bool DirectPort::controlLinesReadable(std::uint16_t programBase) const {
+    for (const Lpt& lpt : lpts_)
+        if (lpt.programBase == programBase) return lpt.open && lpt.route.kind == PortRoute::Kind::Raw;
+    return false;
 }
 
 void DirectPort::refuse(std::uint16_t port) {
     if (refused_++ == 0)
-        std::fprintf(stderr,
-                     "direct I/O: access to %s refused (outside the granted printer-port registers)\n",
-                     Hex(port).c_str());
+        std::fprintf(stderr, "direct I/O: access to %s refused (outside the open printer ports' registers)\n",
+                     HexText(port, 3).c_str());
 }
 
 void DirectPort::out(std::uint16_t port, std::uint8_t value) {
-    if (auto real = map(port))
-        system_.out(*real, value);
-    else
+    unsigned reg = 0;
+    Lpt* lpt = find(port, reg);
+    if (!lpt)
         refuse(port);
+    else if (lpt->device)
+        lpt->device->write(reg, value);
+    else
+        system_.out(static_cast<std::uint16_t>(lpt->route.base + reg), value);
 }
 
 std::uint8_t DirectPort::in(std::uint16_t port) {
-    if (auto real = map(port)) return system_.in(*real);
-    refuse(port);
-    return kEmptyBus;
+    unsigned reg = 0;
+    Lpt* lpt = find(port, reg);
+    if (!lpt) {
+        refuse(port);
+        return kEmptyBus;
+    }
+    if (lpt->device) return lpt->device->read(reg);
+    return system_.in(static_cast<std::uint16_t>(lpt->route.base + reg));
 }
 
 void DirectPort::sleep(std::uint32_t ms) {

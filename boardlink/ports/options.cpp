@@ -12,27 +12,33 @@ ParseOutcome ParseDemoCommandLine(const QStringList& arguments) {
     return ParseCommandLine(arguments, {});
 }
 
-ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyntax& syntax) {
+ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyntax& syntax,
+                              const SettingsSources* sources) {
     QCommandLineParser parser;
     parser.setApplicationDescription(syntax.description);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption io(QStringLiteral("io"),
-                                QStringLiteral("Port backend: %1.").arg(kBackends.join(QStringLiteral(", "))),
-                                QStringLiteral("backend"), QStringLiteral("virtual"));
+    const QCommandLineOption io(
+        QStringLiteral("io"),
+        QStringLiteral("Port backend: %1 (default: as the settings say, else virtual).")
+            .arg(kBackends.join(QStringLiteral(", "))),
+        QStringLiteral("backend"));
     const QCommandLineOption trace(QStringLiteral("trace"),
                                    QStringLiteral("Write one line per port access and sleep to <file>; "
                                                   "a <file> named *.vcd gets the pins' waveforms instead."),
                                    QStringLiteral("file"));
-    const QCommandLineOption lpt1Base(
-        QStringLiteral("lpt1-base"),
-        QStringLiteral("With --io direct: the real base of LPT1, hex with 0x or auto (default 0x378)."),
-        QStringLiteral("base"), QStringLiteral("0x378"));
-    const QCommandLineOption lpt2Base(
-        QStringLiteral("lpt2-base"),
-        QStringLiteral("With --io direct: the real base of LPT2, hex with 0x or auto "
-                       "(default 0x278; closed when LPT1 is there)."),
-        QStringLiteral("base"));
+    // The names of old (--lpt1-base) still work: a hex base means raw port I/O, as it did.
+    const QCommandLineOption lpt1(
+        {QStringLiteral("lpt1"), QStringLiteral("lpt1-base")},
+        QStringLiteral("With --io direct: the real port behind LPT1: auto (the parallel port "
+                       "the kernel lists at 0x378), a device such as /dev/parport1, or a "
+                       "hex base for raw port I/O as root, such as 0x3bc."),
+        QStringLiteral("port"));
+    const QCommandLineOption lpt2(
+        {QStringLiteral("lpt2"), QStringLiteral("lpt2-base")},
+        QStringLiteral("With --io direct: the real port behind LPT2: auto (the port at "
+                       "0x278, if any), none, a device, or a hex base as for --lpt1."),
+        QStringLiteral("port"));
     const QCommandLineOption exactTiming(
         QStringLiteral("exact-timing"),
         QStringLiteral(
@@ -42,12 +48,14 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyn
             "program then keeps the normal one."));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"),
-        QStringLiteral("Say which priority the bus runs at: real-time (from RLIMIT_RTPRIO, CAP_SYS_NICE or "
-                       "RealtimeKit, asked for at start) or normal, and why."));
+        QStringLiteral(
+            "Say where the backend's settings came from, and which priority the bus runs at: "
+            "real-time (from RLIMIT_RTPRIO, CAP_SYS_NICE or RealtimeKit, asked for once the window is "
+            "up) or normal, and why."));
     parser.addOption(io);
     parser.addOption(trace);
-    parser.addOption(lpt1Base);
-    parser.addOption(lpt2Base);
+    parser.addOption(lpt1);
+    parser.addOption(lpt2);
     parser.addOption(exactTiming);
     parser.addOption(verbose);
     for (const QCommandLineOption& extra : syntax.extraOptions) parser.addOption(extra);
@@ -87,15 +95,28 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyn
         outcome.text = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
         return outcome;
     }
-    outcome.options.io = parser.value(io);
-    if (!kBackends.contains(outcome.options.io)) {
+    GivenBackend given;
+    if (parser.isSet(io)) given.io = parser.value(io);
+    if (parser.isSet(lpt1)) given.lpt1 = parser.value(lpt1);
+    if (parser.isSet(lpt2)) given.lpt2 = parser.value(lpt2);
+    if (given.io && !kBackends.contains(*given.io)) {
         outcome.kind = ParseOutcome::Kind::Error;
         outcome.text = QStringLiteral("Unknown --io backend '%1' (choose %2).")
-                           .arg(outcome.options.io, kBackends.join(QStringLiteral(", ")));
+                           .arg(*given.io, kBackends.join(QStringLiteral(", ")));
         return outcome;
     }
-    outcome.options.lpt1Base = parser.value(lpt1Base);
-    outcome.options.lpt2Base = parser.value(lpt2Base);
+    QString settingsError;
+    const std::optional<BackendSettings> settings =
+        ResolveBackendSettings(given, sources ? *sources : DefaultSettingsSources(), settingsError);
+    if (!settings) {
+        outcome.kind = ParseOutcome::Kind::Error;
+        outcome.text = settingsError;
+        return outcome;
+    }
+    outcome.options.io = settings->io.value;
+    outcome.options.lpt1 = settings->lpt1.value;
+    outcome.options.lpt2 = settings->lpt2.value;
+    outcome.options.origins = settings->describe();
     outcome.options.exactTiming = parser.isSet(exactTiming);
     outcome.options.verbose = parser.isSet(verbose);
     if (parser.isSet(trace)) {

@@ -7,15 +7,19 @@
 #include <QString>
 #include <QStringList>
 
+#include "boardlink/ports/settings.h"
+
 namespace boardlink {
 
 struct DemoOptions {
     QString io = QStringLiteral("virtual");
     QString traceFile;  // empty: no trace
-    // Real printer-port bases behind LPT1 (0x378) and LPT2 (0x278) for --io direct: hex with 0x
-    // or "auto". LPT2's empty: not given (0x278, unless LPT1 is there).
-    QString lpt1Base = QStringLiteral("0x378");
-    QString lpt2Base;
+    // Where LPT1 (0x378) and LPT2 (0x278) go for --io direct: "auto", a device such as
+    // /dev/parport0, a hex base for raw port I/O, or for LPT2 "none" (portroutes.h).
+    QString lpt1 = QStringLiteral("auto");
+    QString lpt2 = QStringLiteral("auto");
+    // Where io, lpt1 and lpt2 came from, one line each (settings.h), for --verbose.
+    QStringList origins;
     // Sleeps watch the clock instead of sleeping (see SetExactTiming).
     bool exactTiming = false;
     // Says on stderr which priority the bus thread got.
@@ -43,7 +47,10 @@ struct ParseOutcome {
 // The port backends --io names, the default first.
 extern const QStringList kBackends;
 
-ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyntax& syntax);
+// The backend values the command line leaves open come from the settings (settings.h): those of
+// this machine and user, or the sources given.
+ParseOutcome ParseCommandLine(const QStringList& arguments, const CommandLineSyntax& syntax,
+                              const SettingsSources* sources = nullptr);
 ParseOutcome ParseDemoCommandLine(const QStringList& arguments);
 
 }  // namespace boardlink

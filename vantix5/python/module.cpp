@@ -42,17 +42,18 @@ std::string ScriptName() {
     return base.empty() || base == "-c" ? std::string("python3") : base;
 }
 
-std::unique_ptr<vantix5::Board> Open(const std::string& backend, const std::optional<std::string>& trace,
-                                     int lpt, int delay, const std::optional<std::string>& name,
-                                     const std::string& lpt1Base,
+std::unique_ptr<vantix5::Board> Open(const std::optional<std::string>& backend,
+                                     const std::optional<std::string>& trace, int lpt, int delay,
+                                     const std::optional<std::string>& name,
+                                     const std::optional<std::string>& lpt1Base,
                                      const std::optional<std::string>& lpt2Base) {
     vantix5::Options options;
-    options.backend = backend;
+    options.backend = backend.value_or("");
     options.trace = trace.value_or("");
     options.lpt = lpt;
     options.delayMs = delay;
     options.name = name ? *name : ScriptName();
-    options.lpt1Base = lpt1Base;
+    options.lpt1Base = lpt1Base.value_or("");
     options.lpt2Base = lpt2Base.value_or("");
     return std::make_unique<vantix5::Board>(options);
 }
@@ -121,17 +122,20 @@ answers is lost. Only opening a board (and an argument out of its range) raises.
             py::return_value_policy::reference)
         .def("__exit__", [](vantix5::Board& b, py::args) { b.close(); });
 
-    m.def("open", &Open, py::arg("backend") = "virtual", py::arg("trace") = py::none(), py::arg("lpt") = 1,
-          py::arg("delay") = 1, py::arg("name") = py::none(), py::arg("lpt1_base") = "0x378",
+    m.def("open", &Open, py::arg("backend") = py::none(), py::arg("trace") = py::none(), py::arg("lpt") = 1,
+          py::arg("delay") = 1, py::arg("name") = py::none(), py::arg("lpt1_base") = py::none(),
           py::arg("lpt2_base") = py::none(),
           R"(Opens the board and gives a Board (a context manager that closes it).
 
 backend: "virtual" (the board window, started when none runs), "none" (nothing attached) or
-         "direct" (the PC's printer port; needs root, whose rights are dropped once it is open).
+         "direct" (the PC's printer port, through /dev/parportN: the group lp); None: as the PC's
+         settings say (/etc/vantix5/vantix5.conf, ~/.config/vantix5/vantix5.conf, VANTIX_IO),
+         else "virtual".
 trace:   a file for every port access: a text trace, or a waveform for GTKWave when it ends in .vcd.
 lpt:     1 (0x378) or 2 (0x278).   delay: write-strobe delay in ms, 0 to 255.
 name:    the program's name in the board window; default: the script's file name.
-lpt1_base, lpt2_base: for "direct", the real port's base ("0x378", "auto").
+lpt1_base, lpt2_base: for "direct", the real port: "auto", a device such as "/dev/parport1",
+         a hex base for raw port I/O as root ("0x378"), or for LPT2 "none"; None: as the settings say.
 One board is open at a time.)");
 
     m.def(

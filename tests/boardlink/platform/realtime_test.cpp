@@ -1,9 +1,13 @@
 #include "boardlink/platform/realtime.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/capability.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <csignal>
+#include <thread>
 
 #include <optional>
 #include <string>
@@ -254,6 +258,29 @@ TEST(RealtimeGuard, AThreadThatNeverSleepsIsDemoted) {
             while ((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_RR &&
                    boardlink::MonotonicNs() < giveUp) {
             }
+            std::_Exit((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_OTHER ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// SIGXCPU goes to the process: whichever thread runs the handler, the real-time one is demoted,
+// also once the process has given up the privilege that made it real-time (the policy it was
+// given keeps SCHED_RESET_ON_FORK, and without privilege the kernel refuses to drop that flag).
+TEST(RealtimeGuard, AnotherThreadDemotesItAfterThePrivilegesAreGone) {
+    const RealtimeAbilities abilities = boardlink::ReadRealtimeAbilities();
+    if (!abilities.capSysNice && abilities.rtprioHard == 0)
+        GTEST_SKIP() << "this process may not run real-time (no CAP_SYS_NICE, RLIMIT_RTPRIO 0)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const boardlink::RealtimeOutcome outcome =
+                boardlink::RequestRealtime(false, abilities, [] { return QDBusConnection(QString()); });
+            if (!outcome.obtained) std::_Exit(2);
+            cap_t none = cap_init();
+            if (cap_set_proc(none) != 0) std::_Exit(4);
+            cap_free(none);
+            std::thread other([] { pthread_kill(pthread_self(), SIGXCPU); });
+            other.join();
             std::_Exit((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_OTHER ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");

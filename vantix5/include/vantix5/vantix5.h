@@ -34,15 +34,18 @@ inline constexpr std::uint8_t kModeAllCInput = 0x89;
 
 struct Options {
     // "virtual": the board window (started when none runs); "none": nothing attached;
-    // "direct": the PC's real printer port (root's rights are dropped once it is open).
-    std::string backend = "virtual";
+    // "direct": the PC's real printer port, through /dev/parportN (group lp). Empty: as this PC's
+    // settings say (/etc/vantix5/vantix5.conf, ~/.config/vantix5/vantix5.conf, VANTIX_IO), else
+    // "virtual".
+    std::string backend;
     // A trace of every port access: a text trace, or a waveform for a name ending in .vcd. Empty: none.
     std::string trace;
     int lpt = 1;      // 1 (base 0x378) or 2 (0x278)
     int delayMs = 1;  // write-strobe delay, 0 to 255, slept twice by every write
-    // For "direct": the real port's base behind LPT1 and LPT2, hex with 0x, or "auto". LPT2's
-    // empty: 0x278, unless LPT1 is there.
-    std::string lpt1Base = "0x378";
+    // For "direct": the real port behind LPT1 and LPT2: "auto" (the ports the kernel lists at
+    // 0x378 and 0x278), a device such as "/dev/parport1", a hex base for raw port I/O as root, or
+    // for LPT2 "none". Empty: as the settings say, else "auto".
+    std::string lpt1Base;
     std::string lpt2Base;
     // Who the program is, as the board window shows it. Empty: the executable's name.
     std::string name;
