@@ -64,7 +64,9 @@ private:
     }
 
     std::optional<PortRoute> automatic(int lpt, std::string& error) const {
-        if (ports_.empty()) {
+        // LPT2 is optional: a PC with one port, or none the kernel lists beside a device named
+        // for LPT1, leaves it closed.
+        if (ports_.empty() && lpt == 1) {
             error = "no parallel port: the kernel lists none in " + procDir_ + " (" + kModulesFix + ")";
             return std::nullopt;
         }
