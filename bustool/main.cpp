@@ -6,6 +6,7 @@
 #include "boardlink/ports/backends.h"
 #include "boardlink/wire/boardsocket.h"
 #include "bustool/bustool.h"
+#include "bustool/labcheck.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     syntax.description = QStringLiteral(
         "Single bus cycles on a VANTIX-5 board.\n"
         "Commands: mode <word>, write <A|B|C> <byte>, read <A|B|C>, probe.\n"
+        "check alone tells what this PC still lacks to drive a real board through its parallel-port\n"
+        "device: kernel modules, device, access (the group lp), a board answering, the settings.\n"
         "Exit code: 0, 1 when a probe finds no board, 2 on a bad command line or a port that cannot be\n"
         "opened.");
     syntax.extraOptions = {
@@ -37,7 +40,8 @@ int main(int argc, char** argv) {
                            QStringLiteral("ms"), QStringLiteral("1")),
     };
     syntax.positionalName = QStringLiteral("command");
-    syntax.positionalHelp = QStringLiteral("mode 0x80 | write A 0x55 | read C | probe, one or more.");
+    syntax.positionalHelp =
+        QStringLiteral("mode 0x80 | write A 0x55 | read C | probe, one or more; or check.");
 
     // The command words and the tool's options are checked before any port is opened.
     auto check = [](const boardlink::ParseOutcome& p) {
@@ -49,6 +53,18 @@ int main(int argc, char** argv) {
         return QString();
     };
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTIX_VERSION));
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+        const boardlink::ParseOutcome first = boardlink::ParseCommandLine(arguments, syntax);
+        if (first.kind == boardlink::ParseOutcome::Kind::Run && first.positional == QStringList{"check"}) {
+            QCoreApplication::setApplicationName(QStringLiteral("vantix-bus"));
+            boardlink::RealMachine machine;
+            machine.system = boardlink::MakeLinuxSystemPorts();
+            machine.kernel = boardlink::MakeLinuxParportKernel();
+            return bustool::CheckLab(std::cout, machine, boardlink::DefaultSettingsSources());
+        }
+    }
     boardlink::ParseOutcome parsed;
     std::unique_ptr<boardlink::OpenedBackend> backend;
     if (auto code = boardlink::PrepareRun(argc, argv, syntax, parsed, backend, check)) return *code;
