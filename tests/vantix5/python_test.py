@@ -94,6 +94,43 @@ class Errors(unittest.TestCase):
         self.assertFalse(board.is_open)
 
 
+class Settings(unittest.TestCase):
+    """The PC's settings choose the backend and the port when the program leaves them open."""
+
+    def setUp(self):
+        self.saved = {name: os.environ.get(name) for name in ("XDG_CONFIG_HOME", "VANTIX_IO")}
+        self.folder = tempfile.TemporaryDirectory()
+        os.makedirs(os.path.join(self.folder.name, "vantix5"))
+        with open(os.path.join(self.folder.name, "vantix5", "vantix5.conf"), "w", encoding="ascii") as conf:
+            conf.write("io=direct\nlpt1=/nonexistent/parport7\n")
+        os.environ["XDG_CONFIG_HOME"] = self.folder.name
+        os.environ.pop("VANTIX_IO", None)
+
+    def tearDown(self):
+        for name, value in self.saved.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+        self.folder.cleanup()
+
+    def test_the_users_file_chooses_the_real_port(self):
+        with self.assertRaises(vantix5.Error) as raised:
+            vantix5.open(delay=0)
+        self.assertIn("no parallel-port device /nonexistent/parport7", str(raised.exception))
+
+    def test_the_program_environment_and_file_in_that_order(self):
+        with vantix5.open(backend="none", delay=0) as board:
+            self.assertTrue(board.is_open)
+        os.environ["VANTIX_IO"] = "none"
+        with vantix5.open(delay=0) as board:
+            self.assertTrue(board.is_open)
+        os.environ["VANTIX_IO"] = "drect"
+        with self.assertRaises(vantix5.Error) as raised:
+            vantix5.open(backend="none")  # a bad setting is an error even where it is not used
+        self.assertIn("VANTIX_IO = 'drect' is not a backend", str(raised.exception))
+
+
 class Documentation(unittest.TestCase):
     def test_every_public_name_has_a_docstring(self):
         for name in dir(vantix5):
