@@ -17,6 +17,10 @@ packages=(
     clang libclang-rt-14-dev clang-format
     x11-utils
     help2man
+    # The emulated PC of tools/checks/realport.sh: its machine, the kernel it boots (installing it
+    # runs update-initramfs, which is harmless here), its first process, and the tools that make its
+    # initramfs and look for capabilities.
+    qemu-system-x86 linux-image-amd64 busybox-static cpio kmod libcap2-bin
 )
 
 missing=()
