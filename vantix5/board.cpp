@@ -84,6 +84,15 @@ Board::Board(const Options& options) : state_(std::make_unique<State>()) {
         throw Error("LPT" + std::to_string(options.lpt) +
                     " is closed: direct I/O has no port for it (give lpt2Base, such as /dev/parport1)");
     }
+    // LPT2's board is started when it is first used; LPT1's must be there now.
+    if (!options.runWithoutBoard && options.lpt == 1) {
+        const std::string absent = state_->backend->boardAbsence(boardlink::PortAddress);
+        if (!absent.empty()) {
+            state_->backend.reset();
+            g_boardOpen = false;
+            throw Error(absent);
+        }
+    }
     boardlink::SetPortIo(&state_->backend->port());
 }
 

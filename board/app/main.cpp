@@ -93,8 +93,10 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<QCoreApplication> app;
     if (!headless)
-        app = boardlink::MakeWindowedApplication(argc, argv, kName.toStdString(),
-                                                 "--headless runs the board without one");
+        app = boardlink::MakeWindowedApplication(
+            argc, argv, kName.toStdString(), "--headless runs the board without one",
+            boardlink::BoardStartFailurePath(
+                directory.path, parser.isSet(lpt2) ? boardlink::Lpt2Address : boardlink::Lpt1Address));
     if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
 
     board::app::ServedBoards boards(directory.path);

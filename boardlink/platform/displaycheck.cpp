@@ -1,5 +1,8 @@
 #include "boardlink/platform/displaycheck.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@ namespace {
 struct PlatformStart {
     std::string program;
     std::string hint;
+    std::string failureFile;
     std::string reason;  // the platform's first warning: why it could not start
     struct Held {
         QtMsgType type;
@@ -36,6 +40,15 @@ void onStartMessage(QtMsgType type, const QMessageLogContext& context, const QSt
         std::fflush(stdout);
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
+        if (!s.failureFile.empty()) {
+            // Never through a link someone put there: only a file of this user's own is written.
+            const int fd =
+                ::open(s.failureFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+                ::close(fd);
+            }
+        }
         std::_Exit(2);
     }
     if (isPlatformCategory(context.category)) {
@@ -56,8 +69,9 @@ std::string NoDisplayLine(const std::string& program, const std::string& reason,
 }
 
 std::unique_ptr<QApplication> MakeWindowedApplication(int& argc, char** argv, const std::string& program,
-                                                      const std::string& hint) {
-    PlatformStart start{program, hint, {}, {}, nullptr};
+                                                      const std::string& hint,
+                                                      const std::string& failureFile) {
+    PlatformStart start{program, hint, failureFile, {}, {}, nullptr};
     g_start = &start;
     start.previous = qInstallMessageHandler(onStartMessage);  // Qt's default when none was set
     auto app = std::make_unique<QApplication>(argc, argv);

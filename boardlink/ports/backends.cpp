@@ -30,6 +30,10 @@ void OpenedBackend::flush() {
     if (virtual_) virtual_->flush();
 }
 
+std::string OpenedBackend::boardAbsence(std::uint16_t base) const {
+    return virtual_ ? virtual_->absence(base) : std::string();
+}
+
 bool OpenedBackend::portOpen(std::uint16_t base) const {
     return !direct_ || direct_->portOpen(base);
 }

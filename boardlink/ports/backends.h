@@ -38,6 +38,9 @@ public:
     bool controlLinesReadable(std::uint16_t base) const;
     // Sends the writes the virtual board's connection still holds (others send at once).
     void flush();
+    // Why no virtual board answers at the base, with what to do; empty when one does and for the
+    // other backends.
+    std::string boardAbsence(std::uint16_t base) const;
 
 private:
     friend std::unique_ptr<OpenedBackend> OpenBackend(const DemoOptions&, std::string&, RealMachine);

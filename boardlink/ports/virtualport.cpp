@@ -376,16 +376,64 @@ std::unique_ptr<VirtualPort> OpenVirtualBoard(const std::string& program) {
 std::unique_ptr<VirtualPort> OpenVirtualBoard(VirtualPort::Settings settings) {
     auto port = std::make_unique<VirtualPort>(settings);
     // Only where nothing listens: a busy or stopped board is not joined by a second one.
-    if (port->reach(Lpt1Address) != VirtualPort::Reach::NoBoard || !settings.startBoard) return port;
+    port->lastReach_ = port->reach(Lpt1Address);
+    if (port->lastReach_ != VirtualPort::Reach::NoBoard || !settings.startBoard) return port;
+    // A board that cannot start (no display) leaves its reason here: an old one must not count.
+    const std::string failure =
+        settings.directory.empty() ? std::string() : BoardStartFailurePath(settings.directory, Lpt1Address);
+    if (!failure.empty()) ::unlink(failure.c_str());
     if (const std::string why = settings.startBoard(Lpt1Address); !why.empty()) {
         std::fprintf(stderr, "%s: cannot start the virtual board: %s\n", settings.program.c_str(),
                      why.c_str());
+        port->startFailure_ = why;
         return port;
     }
     const std::int64_t deadline = MonotonicNs() + Ns(kBoardStartWait);
-    while (port->reach(Lpt1Address) == VirtualPort::Reach::NoBoard && MonotonicNs() < deadline)
+    const auto failed = [&] {
+        struct stat st {};
+        return !failure.empty() && ::lstat(failure.c_str(), &st) == 0;
+    };
+    while ((port->lastReach_ = port->reach(Lpt1Address)) == VirtualPort::Reach::NoBoard &&
+           MonotonicNs() < deadline && !failed())
         PlatformSleep(static_cast<std::uint32_t>(kBoardStartPoll.count()));
+    if (port->lastReach_ == VirtualPort::Reach::NoBoard) {
+        port->startFailure_ = "it did not answer within " + std::to_string(kBoardStartWait.count()) + " s";
+        if (failed()) {
+            const int fd = ::open(failure.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            char text[512];
+            const ssize_t n = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
+            if (fd >= 0) ::close(fd);
+            if (n > 0) {
+                port->startFailure_.assign(text, static_cast<std::size_t>(n));
+                while (!port->startFailure_.empty() && port->startFailure_.back() == '\n')
+                    port->startFailure_.pop_back();
+            }
+        }
+    }
     return port;
+}
+
+std::string VirtualPort::absence(std::uint16_t base) const {
+    if (connected(base)) return {};
+    const std::string port = PortLabel(base);
+    if (settings_.directory.empty())
+        return "the virtual board cannot be reached (no private directory for its sockets)";
+    if (base == Lpt1Address && lastReach_ == Reach::Busy)
+        return "the virtual board on " + port + " serves as many programs as it can: close one";
+    if (base == Lpt1Address && lastReach_ == Reach::NoAnswer)
+        return "the virtual board on " + port +
+               " does not answer (stopped or hanging): end it and start it again";
+    if (base == Lpt1Address && !startFailure_.empty()) {
+        const bool noDisplay = startFailure_.find("no usable display") != std::string::npos;
+        return "the virtual board on " + port + " did not start (" + startFailure_ + "): " +
+               (noDisplay ? "start `vantix-board --headless` first, then the program again"
+                          : "start `vantix-board` yourself and look at what it says");
+    }
+    if (!settings_.startBoard)
+        return "no virtual board runs on " + port +
+               ", and programs do not start one here (VANTIX_BOARD_AUTOSTART=0): start `vantix-board` first "
+               "(`vantix-board --headless` without a display)";
+    return "no virtual board answers on " + port;
 }
 
 bool BoardAutostartAllowed() {

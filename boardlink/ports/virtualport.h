@@ -57,6 +57,9 @@ public:
     bool connected(std::uint16_t base) const;
     // Sends every write still in the buffer.
     void flush();
+    // Why no board answers at the base, in one line with what to do; empty when one does. Used by
+    // programs that would rather stop than run on with their writes lost.
+    std::string absence(std::uint16_t base) const;
 
 private:
     void hookIdle();
@@ -64,8 +67,12 @@ private:
     struct Printer;
     Printer* printerAt(std::uint16_t base) const;
 
+    friend std::unique_ptr<VirtualPort> OpenVirtualBoard(VirtualPort::Settings settings);
+
     Settings settings_;
     std::array<std::unique_ptr<Printer>, 2> printers_;  // LPT1, LPT2
+    Reach lastReach_ = Reach::NoBoard;                  // LPT1's, when it was opened
+    std::string startFailure_;                          // why the board started for LPT1 did not come up
     QMetaObject::Connection idleHook_;                  // flushes when the event loop goes idle
 };
 

@@ -62,6 +62,9 @@ std::string ControlSocketPath(const std::string& directory, std::uint16_t base) 
 std::string BoardLockPath(const std::string& directory, std::uint16_t base) {
     return fileName(directory, "board", base, "lock");
 }
+std::string BoardStartFailurePath(const std::string& directory, std::uint16_t base) {
+    return fileName(directory, "board", base, "failed");
+}
 
 std::string PortLabel(std::uint16_t base) {
     char text[24];

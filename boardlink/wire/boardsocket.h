@@ -26,6 +26,9 @@ SocketDirectory PrivateDirectory(const std::string& path);
 std::string BoardSocketPath(const std::string& directory, std::uint16_t base);
 std::string ControlSocketPath(const std::string& directory, std::uint16_t base);
 std::string BoardLockPath(const std::string& directory, std::uint16_t base);
+// Where a board that could not start leaves its one line of why, for the program that started it
+// (the board runs detached, its own stderr goes nowhere).
+std::string BoardStartFailurePath(const std::string& directory, std::uint16_t base);
 // "LPT1 (0x378)", "LPT2 (0x278)", or the address.
 std::string PortLabel(std::uint16_t base);
 

@@ -94,6 +94,43 @@ class Errors(unittest.TestCase):
         self.assertFalse(board.is_open)
 
 
+class NoBoard(unittest.TestCase):
+    """A board that cannot be reached is an error that says why and what to do."""
+
+    def run_script(self, **environment):
+        script = (
+            "import vantix5\n"
+            "try:\n"
+            "    vantix5.open(backend='virtual')\n"
+            "except vantix5.Error as error:\n"
+            "    print(error)\n"
+            "    raise SystemExit(3)\n"
+            "with vantix5.open(backend='virtual', run_without_board=True) as board:\n"
+            "    board.write('A', 1)\n"
+        )
+        with tempfile.TemporaryDirectory() as runtime:
+            os.chmod(runtime, 0o700)
+            env = dict(os.environ, XDG_RUNTIME_DIR=runtime, **environment)
+            env.pop("DISPLAY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+            return subprocess.run(["python3", "-c", script], env=env, capture_output=True, text=True, timeout=60)
+
+    def test_autostart_off(self):
+        done = self.run_script(VANTIX_BOARD_AUTOSTART="0")
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertIn("no virtual board runs on LPT1 (0x378)", done.stdout)
+        self.assertIn("VANTIX_BOARD_AUTOSTART=0", done.stdout)
+        self.assertIn("vantix-board --headless", done.stdout)
+
+    def test_no_display_gives_the_boards_own_reason(self):
+        board_dir = os.path.dirname(os.environ["VANTIX5_BOARD"])
+        done = self.run_script(VANTIX_BOARD_AUTOSTART="1", QT_QPA_PLATFORM="xcb",
+                               PATH=board_dir + ":" + os.environ.get("PATH", ""))
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertIn("did not start (vantix-board: no usable display", done.stdout)
+        self.assertIn("start `vantix-board --headless` first", done.stdout)
+
+
 class Settings(unittest.TestCase):
     """The PC's settings choose the backend and the port when the program leaves them open."""
 

@@ -186,3 +186,35 @@ TEST(Vantix5Open, VcdTraceComesWithItsGtkwaveView) {
 }
 
 }  // namespace
+
+namespace {
+
+// A virtual board that is not there is an Error saying what to do, unless the program asks to run
+// on without it.
+TEST(Vantix5Open, NoBoardIsAnErrorUnlessAskedToRunOn) {
+    testsupport::PrivateDir runtime;
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+    ::setenv("VANTIX_BOARD_AUTOSTART", "0", 1);
+    vantix5::Options options;
+    options.backend = "virtual";
+    try {
+        vantix5::Board board(options);
+        ADD_FAILURE() << "a board was opened where none runs";
+    } catch (const vantix5::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("no virtual board runs on LPT1 (0x378)"), std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("VANTIX_BOARD_AUTOSTART=0"), std::string::npos) << error.what();
+    }
+    options.runWithoutBoard = true;
+    {
+        vantix5::Board board(options);
+        EXPECT_TRUE(board.isOpen());
+    }
+    if (saved.empty())
+        ::unsetenv("XDG_RUNTIME_DIR");
+    else
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+}  // namespace

@@ -46,8 +46,9 @@ std::unique_ptr<vantix5::Board> Open(const std::optional<std::string>& backend,
                                      const std::optional<std::string>& trace, int lpt, int delay,
                                      const std::optional<std::string>& name,
                                      const std::optional<std::string>& lpt1Base,
-                                     const std::optional<std::string>& lpt2Base) {
+                                     const std::optional<std::string>& lpt2Base, bool runWithoutBoard) {
     vantix5::Options options;
+    options.runWithoutBoard = runWithoutBoard;
     options.backend = backend.value_or("");
     options.trace = trace.value_or("");
     options.lpt = lpt;
@@ -124,7 +125,7 @@ answers is lost. Only opening a board (and an argument out of its range) raises.
 
     m.def("open", &Open, py::arg("backend") = py::none(), py::arg("trace") = py::none(), py::arg("lpt") = 1,
           py::arg("delay") = 1, py::arg("name") = py::none(), py::arg("lpt1_base") = py::none(),
-          py::arg("lpt2_base") = py::none(),
+          py::arg("lpt2_base") = py::none(), py::arg("run_without_board") = false,
           R"(Opens the board and gives a Board (a context manager that closes it).
 
 backend: "virtual" (the board window, started when none runs), "none" (nothing attached) or
@@ -136,6 +137,8 @@ lpt:     1 (0x378) or 2 (0x278).   delay: write-strobe delay in ms, 0 to 255.
 name:    the program's name in the board window; default: the script's file name.
 lpt1_base, lpt2_base: for "direct", the real port: "auto", a device such as "/dev/parport1",
          a hex base for raw port I/O as root ("0x378"), or for LPT2 "none"; None: as the settings say.
+run_without_board: on the virtual board, a board that cannot be reached raises vantix5.Error with
+         the reason; True runs on without it instead, every write lost.
 One board is open at a time.)");
 
     m.def(

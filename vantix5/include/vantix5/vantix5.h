@@ -49,6 +49,9 @@ struct Options {
     std::string lpt2Base;
     // Who the program is, as the board window shows it. Empty: the executable's name.
     std::string name;
+    // On the virtual board: a board that cannot be reached is an Error, with the reason (no display:
+    // start `vantix-board --headless`). True runs on without it instead, every write lost.
+    bool runWithoutBoard = false;
 };
 
 // A board that cannot be set up: a bad option, a backend that cannot open, a trace that cannot be written.
