@@ -5,21 +5,12 @@ include(GNUInstallDirs)
 
 set(VANTIX_HOMEPAGE "https://vantix5.example.org" CACHE STRING
   "Where the project's pages are: the package's homepage; the screenshots are under <homepage>/docs")
-set(VANTIX_IO_GROUP vantix-io)
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(generated ${PROJECT_BINARY_DIR}/packaging)
 
 get_property(vantix_programs GLOBAL PROPERTY VANTIX_PROGRAMS)
 set(vantix_tools vantix-board vantix-boardctl vantix-bus)
 install(TARGETS ${vantix_programs} ${vantix_tools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-
-# The setup command grants direct port access to the programs that can drive a real board.
-set(VANTIX_DIRECT_IO_PROGRAMS ${vantix_programs} vantix-bus)
-list(JOIN VANTIX_DIRECT_IO_PROGRAMS " " VANTIX_DIRECT_IO_PROGRAMS)
-file(RELATIVE_PATH VANTIX_BINDIR_FROM_SBINDIR ${CMAKE_INSTALL_FULL_SBINDIR} ${CMAKE_INSTALL_FULL_BINDIR})
-configure_file(${packaging}/vantix-setup-direct-io.in ${generated}/vantix-setup-direct-io @ONLY
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(PROGRAMS ${generated}/vantix-setup-direct-io DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT programs)
 
 # One menu entry per program and one for the board; a program without one stops the configure.
 set(entries)
@@ -120,14 +111,8 @@ if(HELP2MAN AND NOT VANTIX_SANITIZE)
       DEPENDS ${tool} ${packaging}/man/${tool}.h2m VERBATIM)
     list(APPEND pages ${man}/${tool}.1.gz)
   endforeach()
-  add_custom_command(OUTPUT ${man}/vantix-setup-direct-io.8.gz
-    COMMAND ${HELP2MAN} --no-info --section=8 --include=${packaging}/man/vantix-setup-direct-io.h2m
-            --output=${man}/vantix-setup-direct-io.8 ${generated}/vantix-setup-direct-io
-    COMMAND gzip -9nf ${man}/vantix-setup-direct-io.8
-    DEPENDS ${generated}/vantix-setup-direct-io ${packaging}/man/vantix-setup-direct-io.h2m VERBATIM)
-  add_custom_target(vantix_man ALL DEPENDS ${pages} ${man}/vantix-setup-direct-io.8.gz)
+  add_custom_target(vantix_man ALL DEPENDS ${pages})
   install(FILES ${pages} ${links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
-  install(FILES ${man}/vantix-setup-direct-io.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT programs)
 elseif(NOT HELP2MAN)
   message(STATUS "help2man not found: no man pages (tools/deps.sh installs it)")
 endif()

@@ -50,16 +50,12 @@ stepping motor and speaker. Each drives its module through the board's
 
 Without the hardware, the programs drive vantix-board, a virtual board that
 behaves like the real chips and shows the module live. vantix-boardctl
-scripts it; vantix-bus makes single bus cycles on a real board.
-
-Direct port access to a real board is granted by nothing at install time:
-vantix-setup-direct-io enable, run once as root, gives it to the members
-of the group vantix-io.")
+scripts it; vantix-bus makes single bus cycles on a real board.")
+# postinst takes back the direct I/O setup of an earlier version, whose group it removes with groupdel.
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "qt6-qpa-plugins, passwd")
-# The programs' classic font, the native Wayland platform, and setcap for the setup command.
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "fonts-wine, qt6-wayland, libcap2-bin")
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_CONTROL_EXTRA
-  ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/prerm)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/postinst)
+# The programs' classic font and the native Wayland platform.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "fonts-wine, qt6-wayland")
 
 set(library_package libvantix5-${PROJECT_VERSION_MAJOR})
 set(library_version "${PROJECT_VERSION}")

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Debian packages, made by cpack from the build just tested (vantix5, libvantix5-0,
 # libvantix5-dev, python3-vantix5): lintian on each, the menu entries and the AppStream metainfo
-# checked; vantix-setup-direct-io on a scratch copy of the programs; the packages installed with
-# apt, the programs started from the installed paths, import vantix5 and a program built against
-# the installed library, direct I/O enabled and kept over a reinstall; then purged, leaving nothing
-# in /usr, no group and no dpkg override.
+# checked; the packages installed with apt, no program given a capability or another owner or mode,
+# the programs started from the installed paths, import vantix5 and a program built against the
+# installed library; an upgrade from the direct I/O setup an earlier version made (group vantix-io,
+# dpkg overrides, cap_sys_rawio) leaving none of it; then purged, leaving nothing in /usr.
 # Installs and removes these packages on this machine (CI runs it as root).
 # Usage: tools/checks/package.sh        (BUILD_DIR: the build to package, default build/)
 set -euo pipefail
@@ -76,6 +76,17 @@ board_pids() {
     return 0
 }
 
+# What this check made of the earlier version's direct I/O setup, if it stopped half way: the
+# check starts only where there was none.
+old_overrides() {
+    dpkg-statoverride --list | awk -v g="$group" '$2 == g { print $4 }'
+}
+undo_old_setup() {
+    local path
+    for path in $(old_overrides); do $sudo dpkg-statoverride --remove "$path" || true; done
+    if getent group "$group" >/dev/null; then $sudo groupdel "$group" || true; fi
+}
+
 # man-db rebuilds its index after every install and removal, the slowest step of each: this check's
 # own ones go without, and the setting is put back at the end.
 man_auto_update=/var/lib/man-db/auto-update
@@ -85,9 +96,7 @@ cleanup() {
     for pid in $(board_pids); do kill "$pid" 2>/dev/null || true; done
     # shellcheck disable=SC2046
     if [ -n "$(installed_names)" ]; then $sudo dpkg --purge $(installed_names) >/dev/null 2>&1 || true; fi
-    if [ -x "$work/root/usr/sbin/vantix-setup-direct-io" ]; then
-        $sudo "$work/root/usr/sbin/vantix-setup-direct-io" disable >/dev/null 2>&1 || true
-    fi
+    undo_old_setup
     if [ -e "$work/man-db-auto-update" ]; then $sudo mv "$work/man-db-auto-update" "$man_auto_update"; fi
     if [ -n "$reconfigured" ]; then reconfigure "${configured[@]}" || true; fi
     $sudo rm -rf "$work"
@@ -101,6 +110,7 @@ if [ -n "$(installed_names)" ]; then
     $sudo dpkg --purge $(installed_names) >/dev/null
 fi
 getent group "$group" >/dev/null && fail "the group $group exists already; this check creates and deletes it"
+[ -z "$(old_overrides)" ] || fail "dpkg overrides name the group $group already: $(old_overrides | tr '\n' ' ')"
 
 reconfigure -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" \
     -DVANTIX5_PYTHON_DIR=lib/python3/dist-packages
@@ -169,45 +179,45 @@ appstreamcli validate --no-net --pedantic "$work"/root/usr/share/metainfo/*.meta
 appstreamcli validate-tree --no-net "$work/root" || fail "appstreamcli validate-tree"
 stage "16 menu entries and the metainfo valid"
 
-# The setup command on the unpacked copy: its programs are the ones beside its sbin.
-setup=$work/root/usr/sbin/vantix-setup-direct-io
-mapfile -t direct < <("$setup" --help | sed -n 's/^Programs: //p' | tr ' ' '\n')
-[ ${#direct[@]} -eq 16 ] || fail "the setup command knows ${#direct[@]} programs, not the fifteen and vantix-bus"
-expect_programs() {
-    local owner=$1 caps=$2 p
-    for p in "${direct[@]}"; do
-        [ "$(stat -c '%U:%G %a' "$work/root/usr/bin/$p")" = "$owner" ] ||
-            fail "$p is $(stat -c '%U:%G %a' "$work/root/usr/bin/$p"), not $owner"
-        [ "$(getcap "$work/root/usr/bin/$p" | sed 's/^[^ ]* //')" = "$caps" ] ||
-            fail "$p has capabilities '$(getcap "$work/root/usr/bin/$p")', not '$caps'"
-    done
-    for p in vantix-board vantix-boardctl; do
-        [ "$(stat -c '%U:%G %a' "$work/root/usr/bin/$p")" = "root:root 755" ] || fail "$p was changed"
-        [ -z "$(getcap "$work/root/usr/bin/$p")" ] || fail "$p got a capability"
-    done
+# Every program is root:root 0755 in the package, and nothing else is in it for an administrator.
+mapfile -t programs < <(contents "$deb" | sed -n 's|^/usr/bin/||p')
+[ ${#programs[@]} -eq 18 ] || fail "${#programs[@]} programs in /usr/bin, not the fifteen, vantix-board, vantix-boardctl and vantix-bus"
+odd=$(dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/usr\/bin\/./ && ($1 != "-rwxr-xr-x" || $2 != "root/root") { print $1, $2, $6 }')
+[ -z "$odd" ] || fail "programs packaged with another mode or owner: $odd"
+sbin=$(contents "$deb" | grep -E '^/usr/sbin/|/man8/' || true)
+[ -z "$sbin" ] || fail "vantix5 holds an administrator's command: $sbin"
+# The ones the earlier version's setup command handled: all but the board and its control tool.
+direct=()
+for p in "${programs[@]}"; do
+    [ "$p" = vantix-board ] || [ "$p" = vantix-boardctl ] || direct+=("$p")
+done
+stage "the ${#programs[@]} programs packaged root:root 0755, no command in sbin"
+
+# File capabilities anywhere the packages install to, before they are there: other packages' may
+# be among them; after each install there must be no more.
+cap_tree=(/usr/bin /usr/sbin "$multiarch" /usr/lib/python3/dist-packages)
+getcap -r "${cap_tree[@]}" 2>/dev/null | sort >"$work/caps.before" || true
+new_caps() {
+    getcap -r "${cap_tree[@]}" 2>/dev/null | sort | comm -13 "$work/caps.before" - || true
 }
-$sudo "$setup" enable >/dev/null
-getent group "$group" >/dev/null || fail "enable made no group $group"
-expect_programs "root:$group 750" "cap_sys_rawio=ep"
-status=$("$setup" status)
-grep -q "/led-demo: root:$group 750 cap_sys_rawio=ep$" <<<"$status" || fail "status: $status"
-$sudo "$setup" disable >/dev/null
-expect_programs "root:root 755" ""
-getent group "$group" >/dev/null && fail "disable left the group $group"
-$sudo "$setup" disable >/dev/null || fail "a second disable fails"
-# A link in the directory is left alone, wherever it points.
-mkdir "$work/links"
-touch "$work/target"
-before=$(stat -c '%U:%G %a' "$work/target")
-ln -s "$work/target" "$work/links/led-demo"
-cp "$work/root/usr/bin/vantix-bus" "$work/links/"
-$sudo "$setup" enable "$work/links" >/dev/null
-[ "$(stat -c '%U:%G %a' "$work/target")" = "$before" ] || fail "enable changed the file a link points to"
-[ -z "$(getcap "$work/target")" ] || fail "enable gave a capability to the file a link points to"
-[ "$(stat -c '%G %a' "$work/links/vantix-bus")" = "$group 750" ] || fail "enable skipped the program beside a link"
-$sudo "$setup" disable "$work/links" >/dev/null
-getent group "$group" >/dev/null && fail "disable of a directory left the group $group"
-stage "vantix-setup-direct-io: enable and disable on a scratch copy"
+state() {
+    stat -c '%U:%G %a' "/usr/bin/$1"
+}
+# After an install: each program plain root:root 0755 with no dpkg override, no capability given to
+# any file, no group vantix-io, no override naming it.
+expect_plain() {
+    local p f caps
+    for p in "${programs[@]}"; do
+        f=/usr/bin/$p
+        if [ ! -f "$f" ] || [ -L "$f" ]; then fail "$1: $f is no file"; fi
+        [ "$(state "$p")" = "root:root 755" ] || fail "$1: $f is $(state "$p")"
+        if dpkg-statoverride --list "$f" >/dev/null; then fail "$1: a dpkg override: $(dpkg-statoverride --list "$f")"; fi
+    done
+    caps=$(new_caps)
+    [ -z "$caps" ] || fail "$1: file capabilities: $caps"
+    if getent group "$group" >/dev/null; then fail "$1: the group $group is left"; fi
+    [ -z "$(old_overrides)" ] || fail "$1: dpkg overrides name $group: $(old_overrides | tr '\n' ' ')"
+}
 
 # Installed with apt, started by name from the installed paths.
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${debs[@]}" >"$work/apt.log" 2>&1 || {
@@ -215,10 +225,11 @@ DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recomme
     fail "apt-get install"
 }
 [ "$(installed_names | wc -l)" -eq ${#names[@]} ] || fail "installed: $(installed_names | tr '\n' ' ')"
-stage "installed with apt"
+expect_plain "installed"
+stage "installed with apt: no capability, no owner or mode changed"
 run=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" QT_QPA_PLATFORM=offscreen)
 [ "$("${run[@]}" sh -c 'command -v led-demo')" = /usr/bin/led-demo ] || fail "led-demo is not /usr/bin/led-demo"
-for p in "${direct[@]}" vantix-board vantix-boardctl; do
+for p in "${programs[@]}"; do
     [ "$("${run[@]}" "$p" --version)" = "$p $version" ] || fail "$p --version: $("${run[@]}" "$p" --version 2>&1)"
 done
 "${run[@]}" vantix-board --headless &
@@ -253,16 +264,55 @@ VANTIX5_INSTALLED=1 "${run[@]}" bash "$root/tests/vantix5/package_test.sh" "$bui
 }
 stage "installed: import vantix5; a program built with find_package and with pkg-config lights LED 3"
 
-# Enabled direct I/O survives a reinstall (an upgrade replaces the files).
-$sudo /usr/sbin/vantix-setup-direct-io enable >/dev/null
-[ "$(dpkg-statoverride --list | grep -c "^root $group 750 /usr/bin/")" -eq 16 ] || fail "enable recorded no dpkg overrides"
-$sudo dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || {
-    cat "$work/dpkg.log" >&2
-    fail "dpkg -i, again"
+# What the earlier version's vantix-setup-direct-io enable left: the group, a dpkg override on each
+# of its programs, their owner and mode, and the capability, which goes last as a chown clears it.
+# expect_plain's own probes must see all of it, or they could not see what an upgrade leaves.
+old_setup() {
+    local p
+    $sudo groupadd --system "$group"
+    for p in "${direct[@]}"; do
+        $sudo dpkg-statoverride --add root "$group" 0750 "/usr/bin/$p"
+        $sudo chown "root:$group" "/usr/bin/$p"
+        $sudo chmod 0750 "/usr/bin/$p"
+        $sudo setcap cap_sys_rawio+ep "/usr/bin/$p"
+        [ "$(state "$p")" = "root:$group 750" ] || fail "the earlier setup left $p $(state "$p")"
+        dpkg-statoverride --list "/usr/bin/$p" >/dev/null || fail "the earlier setup recorded no override for $p"
+    done
+    [ "$(new_caps | grep -c ' cap_sys_rawio=ep$')" -eq ${#direct[@]} ] ||
+        fail "the capability scan of ${cap_tree[*]} finds not the earlier setup's ${#direct[@]}: $(new_caps)"
+    [ "$(old_overrides | wc -l)" -eq ${#direct[@]} ] || fail "the earlier setup recorded $(old_overrides | wc -l) overrides"
 }
-[ "$(stat -c '%U:%G %a' /usr/bin/led-demo)" = "root:$group 750" ] || fail "a reinstall lost the owner and mode"
-[ "$(getcap /usr/bin/vantix-bus | sed 's/^[^ ]* //')" = "cap_sys_rawio=ep" ] || fail "a reinstall lost the capability"
-stage "direct I/O enabled on the installed programs, kept over a reinstall"
+
+# The upgrade: dpkg gives the newly unpacked programs the overrides' owner and mode, but not the
+# capability; postinst takes back the rest. Installing the same packages again runs the same scripts.
+old_setup
+$sudo dpkg -i "${debs[@]}" >"$work/dpkg.log" 2>&1 || {
+    cat "$work/dpkg.log" >&2
+    fail "dpkg -i over the earlier direct I/O setup"
+}
+expect_plain "upgraded"
+grep -q "removed the group $group" "$work/dpkg.log" || fail "postinst did not say it removed the group: $(cat "$work/dpkg.log")"
+stage "upgraded over the earlier direct I/O setup: none of it left"
+
+# postinst by itself (as dpkg-reconfigure runs it), where setcap is not installed, on programs that
+# still carry the capability: chown has to clear it. Then once more, with nothing left to take back.
+old_setup
+mkdir "$work/nocap"
+ln -s "$(command -v groupdel)" "$work/nocap/groupdel"
+nocap=(env PATH="$work/nocap:/usr/bin:/bin")
+if "${nocap[@]}" sh -c 'command -v getcap || command -v setcap'; then fail "the PATH without setcap has it"; fi
+$sudo "${nocap[@]}" sh /var/lib/dpkg/info/vantix5.postinst configure "$version" >"$work/postinst.log" 2>&1 || {
+    cat "$work/postinst.log" >&2
+    fail "postinst without setcap"
+}
+expect_plain "postinst without setcap"
+$sudo sh /var/lib/dpkg/info/vantix5.postinst configure "$version" >"$work/postinst.log" 2>&1 || {
+    cat "$work/postinst.log" >&2
+    fail "postinst with nothing to take back"
+}
+[ ! -s "$work/postinst.log" ] || fail "postinst with nothing to take back says: $(cat "$work/postinst.log")"
+expect_plain "postinst twice"
+stage "postinst without setcap, then again with nothing to do"
 
 # Purged: nothing left.
 $sudo dpkg --purge "${names[@]}" >"$work/dpkg.log" 2>&1 || {
