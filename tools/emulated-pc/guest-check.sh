@@ -20,7 +20,7 @@ programs=(led-demo ssrac-demo relay-demo dac-demo segment-demo dotled-demo lcd-d
 # Seconds a program runs once its window is up, before SIGTERM ends it; and the longest a start may
 # take.
 seconds=2
-start_limit=60
+start_limit=30
 
 # A plain user that the passwd file need not name: a user id and group id of its own, with or
 # without the group lp.

@@ -4,12 +4,14 @@
 # programs and their libraries are the ones installed here. The PC has the standard printer port at
 # 0x378; every access to its registers is logged on the host.
 #
-# Usage: vm.sh [--accel auto|kvm|tcg] [--timeout SECONDS] [--share DIR]... RESULTS COMMAND [ARG]...
+# Usage: vm.sh [--accel auto|kvm|tcg] [--timeout SECONDS] [--share DIR]... [--no-port-log]
+#              RESULTS COMMAND [ARG]...
 #   RESULTS   an empty folder, shared read-write; the guest sees it as /run/emulated-pc, with this
 #             folder's scripts copied into its harness/ subfolder
 #   COMMAND   run in the guest with its arguments (paths as the guest sees them)
 #   --share   a host folder the guest's own /tmp or /run would hide (a build tree in /tmp), shared
 #             read-only at the same path
+#   --no-port-log  no log of the port, whose line per access would weigh on a benchmark
 # Leaves in RESULTS: console.log (the serial console), port.log (QEMU's trace of the printer port,
 # lines "parallel_ioport_write ..."/"parallel_ioport_read ..."), accel (kvm or tcg), exit-code.
 # Exits with the command's exit code, or 124 when the machine did not finish within the timeout
@@ -19,11 +21,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 accel=auto
 timeout=600
 shares=()
+port_log=yes
 while [ $# -gt 0 ]; do
     case $1 in
         --accel) accel=$2; shift 2 ;;
         --timeout) timeout=$2; shift 2 ;;
         --share) shares+=("$(cd "$2" && pwd)"); shift 2 ;;
+        --no-port-log) port_log=no; shift ;;
         --) shift; break ;;
         -*) echo "vm.sh: unknown option $1" >&2; exit 2 ;;
         *) break ;;
@@ -112,6 +116,8 @@ for i in "${!shares[@]}"; do
 done
 rm -f "$results/exit-code" "$results/port.log" "$results/console.log"
 
+logging=()
+[ "$port_log" = no ] || logging=(-trace 'parallel_ioport_*' -D "$results/port.log")
 status=0
 timeout -k 10 "$timeout" "$qemu" \
     -nodefaults -no-user-config -no-reboot \
@@ -119,7 +125,7 @@ timeout -k 10 "$timeout" "$qemu" \
     -kernel "$kernel" -initrd "$work/initrd.cpio" \
     -append "console=ttyS0 panic=-1 quiet" \
     -display none -monitor none -serial "file:$results/console.log" \
-    -parallel null -trace 'parallel_ioport_*' -D "$results/port.log" \
+    -parallel null "${logging[@]}" \
     -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" \
     -virtfs "local,path=$results,mount_tag=results,security_model=none" \
     "${virtfs[@]}" </dev/null || status=$?
