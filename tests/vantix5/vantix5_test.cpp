@@ -204,7 +204,8 @@ TEST(Vantix5Open, NoBoardIsAnErrorUnlessAskedToRunOn) {
     } catch (const vantix5::Error& error) {
         EXPECT_NE(std::string(error.what()).find("no virtual board runs on LPT1 (0x378)"), std::string::npos)
             << error.what();
-        EXPECT_NE(std::string(error.what()).find("VANTIX_BOARD_AUTOSTART=0"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("VANTIX_BOARD_AUTOSTART=0"), std::string::npos)
+            << error.what();
     }
     options.runWithoutBoard = true;
     {
