@@ -10,7 +10,8 @@
 #        REALPORT_KEEP=DIR tools/checks/realport.sh    keeps the runs, the port log and the console
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${BUILD_DIR:-$root/build}
+# The guest sees the build at the same path, whatever the directory it runs in.
+build=$(cd "${BUILD_DIR:-$root/build}" && pwd) || { echo "FAIL: no build at ${BUILD_DIR:-$root/build}" >&2; exit 1; }
 harness=$root/tools/emulated-pc
 started=$SECONDS
 mark=$SECONDS
@@ -106,7 +107,9 @@ outcome() {
 }
 # Accesses the emulated port saw in a run, for the stage lines.
 accesses() {
-    grep -c ' \(out\|in\) ' "$(dir_of "$1")/trace" || true
+    local trace
+    trace=$(dir_of "$1")/trace
+    if [ -f "$trace" ]; then grep -c ' \(out\|in\) ' "$trace" || true; else echo "no"; fi
 }
 
 # A user in the group lp reaches the port through /dev/parport0, found by itself or named.
