@@ -13,6 +13,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # The guest sees the build at the same path, whatever the directory it runs in.
 build=$(cd "${BUILD_DIR:-$root/build}" && pwd) || { echo "FAIL: no build at ${BUILD_DIR:-$root/build}" >&2; exit 1; }
 harness=$root/tools/emulated-pc
+# modinfo and getcap live in sbin, which a user's PATH may lack.
+PATH=$PATH:/usr/sbin:/sbin
 started=$SECONDS
 mark=$SECONDS
 # One line per stage, with the seconds it took.

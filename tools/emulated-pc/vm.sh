@@ -18,6 +18,8 @@
 # (default 600 s) or ended without running it to its end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# modinfo and getcap live in sbin, which a user's PATH may lack.
+PATH=$PATH:/usr/sbin:/sbin
 accel=auto
 timeout=600
 shares=()
