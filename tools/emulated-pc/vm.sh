@@ -87,7 +87,7 @@ cp "$here/init" "$initrd/init"
 chmod 755 "$initrd/init"
 order=()
 add_module() {
-    local name=$1 dep file
+    local name=$1 dep file seen
     for seen in "${order[@]}"; do [ "$seen" = "$name" ] && return 0; done
     for dep in $(modinfo -k "$version" -F depends "$name" | tr ',' ' '); do add_module "$dep"; done
     file=$(modinfo -k "$version" -F filename "$name")
