@@ -43,7 +43,7 @@ std::string CommandList() {
     }
     out += "Modules:";
     for (board::ModuleKind kind : board::AllModules()) out += ' ' + std::string(board::ControlName(kind));
-    return out + '\n';
+    return out + "\n(or as the board's list names them, or keypad, stepper, 7-segment, ..., in any case)\n";
 }
 
 // A newline would make a second command of the rest; other control characters would reach the

@@ -2,11 +2,15 @@
 #include <QString>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 #include <vantix5/vantix5.h>
+#include "board/model/modulekind.h"
 #include "boardlink/bus/bus.h"
 #include "boardlink/ports/backends.h"
 #include "boardlink/ports/options.h"
+#include "boardlink/wire/boardsocket.h"
+#include "boardlink/wire/controlclient.h"
 #include "vantix5/state.h"
 
 namespace vantix5 {
@@ -25,6 +29,13 @@ void CheckOptions(const Options& options) {
         throw ArgumentError("unknown backend '" + options.backend + "' (" +
                             boardlink::kBackends.join(QStringLiteral(", ")).toStdString() + ")");
     CheckLpt(options.lpt);
+    if (!options.module.empty() && !board::ModuleForName(options.module)) {
+        std::string names;
+        for (board::ModuleKind kind : board::AllModules())
+            names += ' ' + std::string(board::ControlName(kind));
+        throw ArgumentError("no module '" + options.module + "' (" + names.substr(1) +
+                            ", or their names in the board's list)");
+    }
     if (options.delayMs < 0 || options.delayMs > 255)
         throw ArgumentError("the delay is 0 to 255 ms, not " + std::to_string(options.delayMs));
 }
@@ -40,6 +51,33 @@ void SetUpBus(const Options& options) {
 std::string ProgramName(const Options& options) {
     if (!options.name.empty()) return options.name;
     return program_invocation_short_name;
+}
+
+// Plugs the module the program asked for on the virtual board it reached, as a program's own
+// choice: the board goes on following the demo programs that connect later.
+void PlugModule(const Options& options, const std::string& io, boardlink::OpenedBackend& backend) {
+    const board::ModuleKind kind = *board::ModuleForName(options.module);
+    const std::string name(board::ControlName(kind));
+    const auto say = [&](const std::string& text) {
+        if (options.verbose) std::fprintf(stderr, "%s: %s\n", ProgramName(options).c_str(), text.c_str());
+    };
+    if (io != "virtual")
+        return say("module " + name + " not plugged: a real board's module is plugged by hand");
+    if (!backend.boardAbsence(boardlink::PortAddress).empty())
+        return say("module " + name + " not plugged: no virtual board answers");
+    const boardlink::SocketDirectory directory = boardlink::BoardSocketDirectory();
+    const int fd =
+        directory.path.empty()
+            ? -1
+            : boardlink::ConnectLocal(boardlink::ControlSocketPath(directory.path, boardlink::PortAddress));
+    if (fd < 0)
+        throw Error("cannot plug the module " + name + ": the board's control socket does not answer");
+    boardlink::ControlClient client(fd);
+    const auto answer = client.ask("plug " + name);
+    if (answer.end != boardlink::ControlClient::End::Ok)
+        throw Error("cannot plug the module " + name + ": " +
+                    (answer.line.empty() ? "no answer" : answer.line));
+    say("module " + name + " plugged");
 }
 
 }  // namespace
@@ -84,6 +122,9 @@ Board::Board(const Options& options) : state_(std::make_unique<State>()) {
         throw Error("LPT" + std::to_string(options.lpt) +
                     " is closed: direct I/O has no port for it (give lpt2Base, such as /dev/parport1)");
     }
+    if (options.verbose)
+        for (const QString& line : settings->describe())
+            std::fprintf(stderr, "%s: %s\n", ProgramName(options).c_str(), qPrintable(line));
     // LPT2's board is started when it is first used; LPT1's must be there now.
     if (!options.runWithoutBoard && options.lpt == 1) {
         const std::string absent = state_->backend->boardAbsence(boardlink::PortAddress);
@@ -93,6 +134,7 @@ Board::Board(const Options& options) : state_(std::make_unique<State>()) {
             throw Error(absent);
         }
     }
+    if (!options.module.empty()) PlugModule(options, demo.io.toStdString(), *state_->backend);
     boardlink::SetPortIo(&state_->backend->port());
 }
 

@@ -34,7 +34,7 @@ std::string helpText() {
     }
     out += "modules:";
     for (ModuleKind kind : AllModules()) out += ' ' + std::string(ControlName(kind));
-    return out + '\n';
+    return out + "\n(or as the board's list names them, or keypad, stepper, 7-segment, ..., in any case)\n";
 }
 
 const ControlCommand* findCommand(std::string_view name) {
@@ -256,14 +256,19 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
         hosted.board.setKnob(w[1][0] - '0', *v, now);
         return "ok\n";
     }
-    if (command == "module" && n == 2) {
-        if (w[1] == "auto") {
+    if ((command == "module" || command == "plug") && n >= 2) {
+        if (command == "module" && n == 2 && w[1] == "auto") {
             hosted.chooseModule(std::nullopt, now);
             return "ok\n";
         }
-        const auto kind = ModuleForControlName(w[1]);
-        if (!kind) return error("no module '" + Echo(w[1], 32) + "'; see help");
-        hosted.chooseModule(*kind, now);
+        // A name may be the selector's own words: "module Keypad 3 x 4".
+        const std::string_view name(w[1].data(), w.back().data() + w.back().size() - w[1].data());
+        const auto kind = ModuleForName(name);
+        if (!kind) return error("no module '" + Echo(name, 32) + "'; see help");
+        if (command == "plug")
+            hosted.plugForProgram(*kind, now);
+        else
+            hosted.chooseModule(*kind, now);
         return "ok\n";
     }
     if (command == "record" && n == 2) {

@@ -74,6 +74,10 @@ void HostedBoard::chooseModule(std::optional<ModuleKind> kind, Time t) {
     }
 }
 
+void HostedBoard::plugForProgram(ModuleKind kind, Time t) {
+    board.select(kind, t);
+}
+
 void HostedBoard::reset(Time t) {
     const ModuleKind plugged = board.module();
     board.reset();

@@ -36,6 +36,9 @@ struct HostedBoard {
     void programConnected(const std::string& name, Time t);
     // A module by hand, or nothing to follow the programs again (the last one's module at once).
     void chooseModule(std::optional<ModuleKind> kind, Time t);
+    // Plugs the module a program asked for, and goes on as before: following the programs that
+    // connect, or keeping a module chosen by hand until another is chosen.
+    void plugForProgram(ModuleKind kind, Time t);
     // Power cycle; the module stays as chosen (or as the last program's).
     void reset(Time t);
 

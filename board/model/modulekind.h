@@ -34,8 +34,9 @@ std::string_view ModuleName(ModuleKind kind);
 std::optional<ModuleKind> ModuleForProgram(std::string_view program);
 // The module's name in the control protocol: its program's name without "-demo" ("led", "lcd", ...).
 std::string_view ControlName(ModuleKind kind);
-// The module of a control protocol name, exactly as ControlName gives it.
-std::optional<ModuleKind> ModuleForControlName(std::string_view name);
+// The module people mean by a name: its control name, its program's name, its name in the
+// selector, or a common word for it ("keypad", "stepper", "7-segment", "LED"), in any case.
+std::optional<ModuleKind> ModuleForName(std::string_view name);
 // Every module, in selector order.
 const std::array<ModuleKind, kModuleCount>& AllModules();
 

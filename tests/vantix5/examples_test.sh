@@ -78,6 +78,19 @@ for language in $languages; do
     expect lpt1 "program $shown" 'lcd 1 "Ada Lovelace    "' 'lcd 2 "1815-1852       "'
 done
 
+# The guide's first Python program, as the guide has it, on a board that has another module.
+if [[ $languages == *python* ]]; then
+    example=guide
+    plug lpt1 lcd
+    "$ctl" module auto >/dev/null
+    awk '/^## Five lines/ { on = 1 } on && /^```python/ { code = 1; next } code && /^```/ { exit } code' \
+        "$sources/../docs/programming.md" >"$work/guide.py"
+    [ "$(grep -c . "$work/guide.py")" -ge 5 ] || fail "no Python program under the guide's 'Five lines'"
+    echo | timeout 60 python3 "$work/guide.py" >"$work/out" 2>"$work/err" ||
+        fail "the guide's program exits $?: $(head -3 "$work/err")"
+    expect lpt1 "program guide.py" "module led automatic" "leds 0x08"
+fi
+
 for source in "$sources"/cpp/*.cpp "$sources"/python/*.py; do
     [ "$(wc -l <"$source")" -lt 40 ] || fail "$(basename "$source") has 40 lines or more"
 done

@@ -46,9 +46,12 @@ std::unique_ptr<vantix5::Board> Open(const std::optional<std::string>& backend,
                                      const std::optional<std::string>& trace, int lpt, int delay,
                                      const std::optional<std::string>& name,
                                      const std::optional<std::string>& lpt1Base,
-                                     const std::optional<std::string>& lpt2Base, bool runWithoutBoard) {
+                                     const std::optional<std::string>& lpt2Base, bool runWithoutBoard,
+                                     const std::optional<std::string>& module, bool verbose) {
     vantix5::Options options;
     options.runWithoutBoard = runWithoutBoard;
+    options.module = module.value_or("");
+    options.verbose = verbose;
     options.backend = backend.value_or("");
     options.trace = trace.value_or("");
     options.lpt = lpt;
@@ -126,6 +129,7 @@ answers is lost. Only opening a board (and an argument out of its range) raises.
     m.def("open", &Open, py::arg("backend") = py::none(), py::arg("trace") = py::none(), py::arg("lpt") = 1,
           py::arg("delay") = 1, py::arg("name") = py::none(), py::arg("lpt1_base") = py::none(),
           py::arg("lpt2_base") = py::none(), py::arg("run_without_board") = false,
+          py::arg("module") = py::none(), py::arg("verbose") = false,
           R"(Opens the board and gives a Board (a context manager that closes it).
 
 backend: "virtual" (the board window, started when none runs), "none" (nothing attached) or
@@ -139,6 +143,10 @@ lpt1_base, lpt2_base: for "direct", the real port: "auto", a device such as "/de
          a hex base for raw port I/O as root ("0x378"), or for LPT2 "none"; None: as the settings say.
 run_without_board: on the virtual board, a board that cannot be reached raises vantix5.Error with
          the reason; True runs on without it instead, every write lost.
+module:  the module to plug on the virtual board: "led", "lcd", "keypad", "stepper", "7-segment",
+         ... (any name the board's list or the demo programs use, any case); None: the board keeps
+         the one it has. Ignored on a real board.
+verbose: say on stderr where the settings came from and what was done with module.
 One board is open at a time.)");
 
     m.def(

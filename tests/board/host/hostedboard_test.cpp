@@ -68,8 +68,8 @@ TEST(ControlProtocol, GoodCommandsAnswerOkBadOnesAnErrorAndChangeNothing) {
         {"knob 0 1e", false},
         {"knob 0 nan", false},
         {"module nothing", false},
-        {"module ./lcd", false},  // a module's name, not a program's path
-        {"module lcd-demo", false},
+        {"module ./lcd", false},     // a module's name, not a program's path
+        {"module lcd_demo", false},  // the demo's name (lcd-demo) is one of its names, not this
         {"module", false},
         {"state now", false},
         {"reset all", false},
@@ -129,8 +129,12 @@ TEST(ControlProtocol, TheTableAndTheParserAgree) {
     const std::string help = Command(h, "help");
     for (const boardlink::ControlCommand& c : boardlink::kControlCommands) {
         const std::string name(c.name);
-        EXPECT_EQ(Command(h, name + " x y z"), "error usage: " + name + (c.arguments.empty() ? "" : " ") +
-                                                   std::string(c.arguments) + "\n");
+        // A module's name may be several words: one it does not know is told as such.
+        const bool takesAName = c.arguments.find("<name>") != std::string_view::npos;
+        EXPECT_EQ(Command(h, name + " x y z"), takesAName ? "error no module 'x y z'; see help\n"
+                                                          : "error usage: " + name +
+                                                                (c.arguments.empty() ? "" : " ") +
+                                                                std::string(c.arguments) + "\n");
         EXPECT_TRUE(help.starts_with(name + ' ') || help.find('\n' + name + ' ') != std::string::npos)
             << name;
     }
@@ -147,6 +151,45 @@ TEST(ControlProtocol, TheTableAndTheParserAgree) {
         EXPECT_EQ(StateLine(h, "module"), "module " + module + " manual");
     }
     EXPECT_EQ(Command(h, "frobnicate"), "error unknown command 'frobnicate'; see help\n");
+}
+
+// A module is found by any name people use for it, in any case; `plug` (a program's own choice)
+// goes on following the programs, `module` (by hand) keeps it.
+TEST(ControlProtocol, ModulesByAnyOfTheirNames) {
+    const struct {
+        const char* name;
+        std::optional<ModuleKind> kind;
+    } cases[] = {
+        {"led", ModuleKind::Led},
+        {"LED", ModuleKind::Led},
+        {"led-demo", ModuleKind::Led},
+        {"LED bank", ModuleKind::Led},
+        {"keypad", ModuleKind::Keypad},
+        {"Keypad 3 x 4", ModuleKind::Keypad},
+        {"scankey", ModuleKind::Keypad},
+        {"STEPPER", ModuleKind::Stepper},
+        {"Stepping motor", ModuleKind::Stepper},
+        {"7-segment", ModuleKind::SevenSegment},
+        {"dip", ModuleKind::DipSwitches},
+        {"adc0832", ModuleKind::Adc},
+        {" lcd ", ModuleKind::Lcd},
+        {"keypads", std::nullopt},
+        {"Keypad 3x4", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(board::ModuleForName(c.name), c.kind) << '\'' << c.name << '\'';
+
+    HostedBoard h;
+    EXPECT_EQ(Command(h, "module Keypad 3 x 4"), "ok\n");
+    EXPECT_EQ(StateLine(h, "module"), "module scankey manual");
+    EXPECT_EQ(Command(h, "plug led"), "ok\n");
+    EXPECT_EQ(StateLine(h, "module"), "module led manual");
+    EXPECT_EQ(Command(h, "module auto"), "ok\n");
+    EXPECT_EQ(Command(h, "plug stepper"), "ok\n");
+    EXPECT_EQ(StateLine(h, "module"), "module stepping automatic");
+    h.programConnected("lcd-demo", board::Time{});
+    EXPECT_EQ(StateLine(h, "module"), "module lcd automatic");
+    EXPECT_EQ(Command(h, "plug frobs"), "error no module 'frobs'; see help\n");
 }
 
 // The knobs turn from 0 V to the board's supply, and the knob's usage says so.

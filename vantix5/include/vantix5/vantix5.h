@@ -52,6 +52,12 @@ struct Options {
     // On the virtual board: a board that cannot be reached is an Error, with the reason (no display:
     // start `vantix-board --headless`). True runs on without it instead, every write lost.
     bool runWithoutBoard = false;
+    // The module to plug on the virtual board, by any of its names ("led", "lcd", "keypad",
+    // "stepper", "7-segment", "Keypad 3 x 4", ...; any case). Empty: the board keeps the one it
+    // has. Ignored on a real board and on none, where a module is plugged by hand.
+    std::string module;
+    // Says on stderr where the backend's settings came from, and what was done with module.
+    bool verbose = false;
 };
 
 // A board that cannot be set up: a bad option, a backend that cannot open, a trace that cannot be written.
