@@ -9,8 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD_DIR:-$here/../../build}
 build=$(cd "$build" && pwd)
 accel=auto
-cycles=5000
-rounds=5
+cycles=20000
+rounds=9
 while [ $# -gt 0 ]; do
     case $1 in
         --accel) accel=$2; shift 2 ;;
@@ -38,29 +38,28 @@ tr -d '\r' <"$results/console.log" | grep -E '^(device|raw) [0-9]+ [0-9]+$' >"$r
 }
 
 echo "emulated PC: $(cat "$results/accel"), $(nproc) host cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "a write cycle at Delay 0 (7 port accesses), $rounds runs of $cycles cycles each way, start-up taken off:"
-# Each round: a run of one cycle and a run of many; the cycle's cost is their difference over the
-# cycles added. Per backend the best of the rounds (what the path costs when nothing else runs on
-# the host's processors) and their median.
+echo "a write cycle at Delay 0 (7 port accesses), $rounds runs of $cycles cycles and of one, each way:"
+# A cycle's cost is the time of a run of many less that of a run of one, over the cycles added: the
+# start-up drops out. The start-up varies by a few hundred milliseconds between runs, so each side
+# of the difference is taken over the rounds as a whole: the fastest runs (the path's own cost, when
+# the host's processors were free) and the median ones.
 awk -v cycles="$cycles" '
-    $2 == 1 { one[$1] = $3; next }
-    {
-        n[$1]++
-        v[$1, n[$1]] = ($3 - one[$1]) / (cycles - 1)
-        start[$1, n[$1]] = one[$1]
+    { n[$1, $2]++; t[$1, $2, n[$1, $2]] = $3 }
+    function sorted(key, a,    i, j, m, x) {
+        m = n[key]
+        for (i = 1; i <= m; i++) a[i] = t[key, i]
+        for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
+        return m
     }
-    function sorted(b, arr, a,    i, j, t) {
-        for (i = 1; i <= n[b]; i++) a[i] = arr[b, i]
-        for (i = 1; i <= n[b]; i++) for (j = i + 1; j <= n[b]; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-    }
-    function median(b, arr,    a, m) {
-        sorted(b, arr, a); m = n[b]
+    function fastest(b, count,    a) { sorted(b SUBSEP count, a); return a[1] }
+    function median(b, count,    a, m) {
+        m = sorted(b SUBSEP count, a)
         return (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
     }
-    function best(b, arr,    a) { sorted(b, arr, a); return a[1] }
+    function cycle(b, f) { return f == "fastest" ? (fastest(b, cycles) - fastest(b, 1)) / (cycles - 1) : (median(b, cycles) - median(b, 1)) / (cycles - 1) }
     END {
-        printf "  %-30s %12s %12s %16s\n", "", "best (us)", "median (us)", "start-up (ms)"
-        printf "  %-30s %12.2f %12.2f %16.0f\n", "/dev/parport0 (ppdev ioctls)", best("device", v), median("device", v), median("device", start) / 1000
-        printf "  %-30s %12.2f %12.2f %16.0f\n", "raw port I/O at 0x378", best("raw", v), median("raw", v), median("raw", start) / 1000
-        printf "  %-30s %12.2f %12.2f\n", "device / raw", best("device", v) / best("raw", v), median("device", v) / median("raw", v)
+        printf "  %-30s %14s %14s %16s\n", "", "fastest (us)", "median (us)", "start-up (ms)"
+        printf "  %-30s %14.2f %14.2f %16.0f\n", "/dev/parport0 (ppdev ioctls)", cycle("device", "fastest"), cycle("device", "median"), median("device", 1) / 1000
+        printf "  %-30s %14.2f %14.2f %16.0f\n", "raw port I/O at 0x378", cycle("raw", "fastest"), cycle("raw", "median"), median("raw", 1) / 1000
+        printf "  %-30s %14.2f %14.2f\n", "device / raw", cycle("device", "fastest") / cycle("raw", "fastest"), cycle("device", "median") / cycle("raw", "median")
     }' "$results/times"

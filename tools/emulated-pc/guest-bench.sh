@@ -19,7 +19,7 @@ many=()
 for _ in $(seq "$cycles"); do many+=(write A 0x55); done
 
 # One run: the whole process, start-up included; a run of one write cycle is timed as well, and
-# the host takes the difference, which leaves the cycles alone.
+# the host takes the difference.
 timed() {
     local backend=$1 count=$2 began ended
     shift 2
