@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 #include <vantix5/vantix5.h>
 #include "board/model/modulekind.h"
 #include "boardlink/bus/bus.h"
+#include "boardlink/platform/platform.h"
 #include "boardlink/ports/backends.h"
 #include "boardlink/ports/options.h"
 #include "boardlink/wire/boardsocket.h"
@@ -19,6 +21,42 @@ namespace {
 
 // The bus is one per process, as the printer port is one per PC.
 std::atomic<bool> g_boardOpen{false};
+// Held by each call while it uses the bus (BusUse); calls nest (a helper's writes).
+std::recursive_mutex g_bus;
+thread_local int t_calls = 0;
+// Whether the calls running now are to stop: go on, the program was interrupted, the board is
+// being closed.
+enum Stop : int { kGoOn, kInterrupt, kClosing };
+std::atomic<int> g_stop{kGoOn};
+std::atomic<bool (*)()> g_interruptCheck{nullptr};
+
+// Throws what ends a call that is to stop.
+void Stopped() {
+    switch (g_stop.load()) {
+        case kInterrupt:
+            throw Interrupted("interrupted");
+        case kClosing:
+            throw ArgumentError("the board was closed while the call ran");
+        default:
+            if (!g_boardOpen) throw ArgumentError("the board was closed while the call ran");
+    }
+}
+
+// Before every bus cycle: a call that is to stop stops here, between two whole cycles.
+void CycleGate() {
+    if (g_stop.load() != kGoOn) Stopped();
+}
+
+// In every sleep of a call, every 20 ms or so: whether to end it now.
+bool SleepCut() {
+    if (g_stop.load() != kGoOn || !g_boardOpen) return true;
+    if (const auto check = g_interruptCheck.load(); check && check()) {
+        int expected = kGoOn;
+        g_stop.compare_exchange_strong(expected, kInterrupt);
+        return true;
+    }
+    return false;
+}
 
 void CheckLpt(int lpt) {
     if (lpt != 1 && lpt != 2) throw ArgumentError("lpt is 1 or 2, not " + std::to_string(lpt));
@@ -43,6 +81,8 @@ void CheckOptions(const Options& options) {
 // Claims the bus for this board and sets it up as the options say.
 void SetUpBus(const Options& options) {
     if (g_boardOpen.exchange(true)) throw Error("a board is open already: close it first");
+    boardlink::SetCycleGate(CycleGate);
+    boardlink::SetSleepCheck(SleepCut);
     boardlink::PortAddress = options.lpt == 2 ? boardlink::Lpt2Address : boardlink::Lpt1Address;
     boardlink::DelayTime = static_cast<std::uint8_t>(options.delayMs);
     boardlink::BuildLevelTable();
@@ -170,44 +210,56 @@ bool Board::isOpen() const {
 
 void Board::close() {
     if (!isOpen()) return;
-    flush();
-    state_->open = false;
-    if (state_->backend) {
-        boardlink::SetPortIo(nullptr);
-        state_->backend.reset();
+    // A call running in another thread stops at its next cycle or within its sleep.
+    g_stop = kClosing;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_bus);
+        if (state_->open.exchange(false)) {
+            if (state_->backend) {
+                state_->backend->flush();
+                boardlink::SetPortIo(nullptr);
+                state_->backend.reset();
+            }
+            g_boardOpen = false;
+        }
     }
-    g_boardOpen = false;
+    g_stop = kGoOn;
 }
 
-// A closed board's operations go nowhere: the bus is then the port with nothing attached, and
-// may already be another board's.
 // Without an event loop to say when the program goes idle, each write goes out as it ends: a
 // program that writes and then waits for its user shows what it wrote.
 void Board::mode(std::uint8_t word) {
-    if (!isOpen()) return;
+    BusUse use(*this);
     boardlink::WriteControl(word);
     flush();
 }
 
 void Board::write(Port port, std::uint8_t value) {
-    if (!isOpen()) return;
+    BusUse use(*this);
     boardlink::WritePort(value, static_cast<unsigned>(port));
     flush();
 }
 
 std::uint8_t Board::read(Port port) {
+    BusUse use(*this);
     std::uint8_t value = 0xFF;
-    if (isOpen()) boardlink::ReadPort(static_cast<unsigned>(port), value);
+    boardlink::ReadPort(static_cast<unsigned>(port), value);
     return value;
 }
 
 void Board::sleep(unsigned ms) {
-    if (isOpen()) boardlink::CurrentPortIo().sleep(ms);
+    {
+        BusUse use(*this);
+        flush();
+    }
+    // Without the bus: other threads use the board meanwhile, and a close() cuts the sleep short.
+    boardlink::PlatformSleep(ms);
+    Stopped();
 }
 
 void Board::useLpt(int lpt) {
     CheckLpt(lpt);
-    if (!isOpen()) return;
+    BusUse use(*this);
     const std::uint16_t base = lpt == 2 ? boardlink::Lpt2Address : boardlink::Lpt1Address;
     if (state_->backend && !state_->backend->portOpen(base))
         throw Error("LPT" + std::to_string(lpt) +
@@ -220,7 +272,28 @@ int Board::lpt() const {
 }
 
 void Board::flush() {
-    if (isOpen() && state_->backend) state_->backend->flush();
+    BusUse use(*this);
+    if (state_->backend) state_->backend->flush();
+}
+
+BusUse::BusUse(const Board& board) {
+    g_bus.lock();
+    // A new call of this thread's own goes on after an interrupt that ended its last one.
+    if (t_calls++ == 0 && g_stop == kInterrupt) g_stop = kGoOn;
+    if (!board.isOpen()) {
+        --t_calls;
+        g_bus.unlock();
+        throw ArgumentError("the board is closed");
+    }
+}
+
+BusUse::~BusUse() {
+    --t_calls;
+    g_bus.unlock();
+}
+
+void SetInterruptCheck(bool (*check)()) {
+    g_interruptCheck = check;
 }
 
 }  // namespace vantix5

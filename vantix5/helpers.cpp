@@ -8,6 +8,7 @@
 #include "board/chips/supply.h"
 #include "boardlink/bus/bus.h"
 #include "boardlink/bus/moduleio.h"
+#include "vantix5/state.h"
 
 namespace vantix5 {
 
@@ -24,20 +25,20 @@ std::uint8_t SegmentCode(int digit) {
 }
 
 void SegmentScan(Board& board, const std::array<std::uint8_t, 4>& codes) {
-    if (!board.isOpen()) return;
+    BusUse use(board);
     modules::SegmentScan(codes);
     board.flush();
 }
 
 void LcdInit(Board& board) {
-    if (!board.isOpen()) return;
+    BusUse use(board);
     modules::LcdInitialize();
     board.flush();
 }
 
 void LcdText(Board& board, int line, std::string_view text) {
     if (line != 1 && line != 2) throw ArgumentError("an LCD line is 1 or 2, not " + std::to_string(line));
-    if (!board.isOpen()) return;
+    BusUse use(board);
     modules::LcdSetAddress(line == 1 ? 0x00 : 0x40);
     const QString characters = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     for (const char32_t c : characters.toUcs4())
@@ -46,19 +47,19 @@ void LcdText(Board& board, int line, std::string_view text) {
 }
 
 void LcdCommand(Board& board, std::uint8_t instruction) {
-    if (!board.isOpen()) return;
+    BusUse use(board);
     modules::LcdWriteCommand(instruction);
     board.flush();
 }
 
 void LcdCharacter(Board& board, std::uint8_t code) {
-    if (!board.isOpen()) return;
+    BusUse use(board);
     modules::LcdWriteData(code);
     board.flush();
 }
 
 char KeypadScan(Board& board) {
-    if (!board.isOpen()) return 0;
+    BusUse use(board);
     const std::uint8_t key = modules::KeypadScan();
     return key < modules::KeypadCharacters.size() ? modules::KeypadCharacters[key] : 0;
 }
@@ -66,7 +67,7 @@ char KeypadScan(Board& board) {
 std::uint8_t AdcRead(Board& board, int channel) {
     if (channel != 0 && channel != 1)
         throw ArgumentError("an ADC channel is 0 or 1, not " + std::to_string(channel));
-    if (!board.isOpen()) return 0xFF;
+    BusUse use(board);
     return modules::AdcConvert(static_cast<unsigned>(channel));
 }
 
@@ -89,7 +90,7 @@ std::vector<std::uint8_t> StepperSequence(StepMode mode) {
 void StepperRun(Board& board, StepMode mode, int sequences, unsigned pauseMs) {
     if (sequences < 0)
         throw ArgumentError("a number of sequences is 0 or more, not " + std::to_string(sequences));
-    if (!board.isOpen()) return;
+    BusUse use(board);
     const std::vector<std::uint8_t> steps = StepperSequence(mode);
     for (int i = 0; i < sequences; ++i) modules::RunStepSequence(steps, pauseMs);
     board.flush();

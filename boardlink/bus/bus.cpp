@@ -29,6 +29,8 @@ std::uint16_t Control() {
     return static_cast<std::uint16_t>(PortAddress + 2);
 }
 
+CycleGate g_gate = nullptr;
+
 void WriteCycle(unsigned value) {
     PortIo& port = CurrentPortIo();
     port.out(Data(), SelectLatch);
@@ -42,6 +44,10 @@ void WriteCycle(unsigned value) {
 }
 
 }  // namespace
+
+void SetCycleGate(CycleGate gate) {
+    g_gate = gate;
+}
 
 void SetPortIo(PortIo* port) {
     g_port = port;
@@ -57,16 +63,19 @@ void BuildLevelTable() {
 }
 
 void WriteControl(unsigned value) {
+    if (g_gate) g_gate();
     SelectLatch = 0x0F;
     WriteCycle(value);
 }
 
 void WritePort(unsigned value, unsigned reg) {
+    if (g_gate) g_gate();
     SelectLatch = static_cast<std::uint8_t>(reg | kStrobesIdle);
     WriteCycle(value);
 }
 
 void ReadPort(unsigned reg, std::uint8_t& result) {
+    if (g_gate) g_gate();
     PortIo& port = CurrentPortIo();
     SelectLatch = static_cast<std::uint8_t>(reg | kStrobesIdle);
     port.out(Data(), SelectLatch);

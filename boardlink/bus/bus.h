@@ -40,6 +40,11 @@ extern std::uint8_t SelectLatch;
 void SetPortIo(PortIo* port);
 PortIo& CurrentPortIo();
 
+// Called before every bus cycle begins; it may throw to stop a caller between two whole cycles
+// (the library does, when its board is closed or its program interrupted). nullptr: none.
+using CycleGate = void (*)();
+void SetCycleGate(CycleGate gate);
+
 void BuildLevelTable();
 // Callers holding a wider integer pass it as it is; only its low 8 bits reach the board.
 void WriteControl(unsigned value);

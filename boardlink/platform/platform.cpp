@@ -21,6 +21,9 @@ constexpr std::int64_t kMaxLeadNs = 250'000;
 thread_local std::int64_t t_leadNs = 100'000;
 
 std::atomic<bool> g_exactTiming{false};
+std::atomic<SleepCheck> g_sleepCheck{nullptr};
+// How often a sleep asks the check whether it is to end early.
+constexpr std::int64_t kCheckEveryNs = 20'000'000;
 
 std::int64_t toNs(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
@@ -48,6 +51,10 @@ void SleepMostOfTheWay(std::int64_t deadline, std::uint32_t ms) {
 
 }  // namespace
 
+void SetSleepCheck(SleepCheck check) {
+    g_sleepCheck.store(check);
+}
+
 void SetExactTiming(bool on) {
     g_exactTiming.store(on, std::memory_order_relaxed);
 }
@@ -70,6 +77,17 @@ void PlatformSleepSince(std::int64_t startNs, std::uint32_t ms) {
         return;
     }
     const std::int64_t deadline = startNs + static_cast<std::int64_t>(ms) * 1'000'000LL;
+    if (const SleepCheck check = g_sleepCheck.load()) {
+        // A long sleep is taken in stretches, asking between them whether to end it now.
+        for (std::int64_t now = MonotonicNs(); deadline - now > kCheckEveryNs; now = MonotonicNs()) {
+            const timespec wake = fromNs(now + kCheckEveryNs);
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+            }
+            if (check()) return;
+        }
+        if (check()) return;
+        ms = static_cast<std::uint32_t>(std::max<std::int64_t>(1, (deadline - MonotonicNs()) / 1'000'000));
+    }
     // With exact timing the whole sleep is spent watching the clock; otherwise only the last stretch.
     if (!ExactTiming()) SleepMostOfTheWay(deadline, ms);
     while (MonotonicNs() < deadline) {

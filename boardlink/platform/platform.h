@@ -14,6 +14,10 @@ void PlatformSleep(std::uint32_t ms);
 // The same, ending N ms after startNs (a MonotonicNs reading taken before): what the caller did
 // since then counts as part of the sleep.
 void PlatformSleepSince(std::int64_t startNs, std::uint32_t ms);
+// For the whole process: a sleep of more than a few ms asks check every 20 ms or so whether to
+// end at once (true), so that a program can be interrupted in a long sleep. nullptr: never asked.
+using SleepCheck = bool (*)();
+void SetSleepCheck(SleepCheck check);
 // Exact timing, for the whole process: a sleep keeps its processor busy watching the clock, so
 // it ends on time even where the system wakes sleeping threads late (a virtual machine waking an
 // idle processor can take a millisecond or more). Off by default.

@@ -97,7 +97,8 @@ private:
         // machine or writes to a disk.
         std::vector<std::uint16_t> allowed(std::begin(kLegacyPrinterBases), std::end(kLegacyPrinterBases));
         for (const KernelParport& port : ports_)
-            if (port.base != 0) allowed.push_back(port.base);
+            if (port.base != 0 && std::find(allowed.begin(), allowed.end(), port.base) == allowed.end())
+                allowed.push_back(port.base);
         if (std::find(allowed.begin(), allowed.end(), base) != allowed.end())
             return PortRoute{PortRoute::Kind::Raw, {}, base, -1};
         std::string list;

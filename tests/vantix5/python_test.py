@@ -77,15 +77,27 @@ class Errors(unittest.TestCase):
         self.assertTrue(issubclass(vantix5.Error, RuntimeError))
         self.assertFalse(issubclass(vantix5.Error, ValueError))
 
-    def test_one_board_at_a_time_and_a_closed_one_does_nothing(self):
+    def test_one_board_at_a_time_and_a_closed_one_raises_as_a_closed_file(self):
         with vantix5.open(backend="none", delay=0) as board:
             with self.assertRaises(vantix5.Error):
                 vantix5.open(backend="none")
         self.assertFalse(board.is_open)
-        board.write("A", 0x55)  # a bus operation never fails
-        self.assertEqual(board.read("A"), 0xFF)
+        for what, call in (("write", lambda: board.write("A", 0x55)), ("read", lambda: board.read("A")),
+                           ("sleep", lambda: board.sleep(1)), ("leds", lambda: vantix5.leds(board, 1)),
+                           ("stepper", lambda: vantix5.stepper_run(board, "full", 1))):
+            with self.subTest(what), self.assertRaises(ValueError):
+                call()
+        board.close()  # closing again does nothing, as for a file
         with vantix5.open(backend="none") as again:
             self.assertTrue(again.is_open)
+
+    def test_sleep_takes_int_and_float_and_refuses_what_would_wrap(self):
+        with vantix5.open(backend="none", delay=0) as board:
+            board.sleep(0.4)
+            board.sleep(1)
+            for bad in (-1, -0.5, 2**32, float("nan"), float("inf")):
+                with self.subTest(bad), self.assertRaises(ValueError):
+                    board.sleep(bad)
 
     def test_the_board_closes_when_the_block_raises(self):
         with self.assertRaises(KeyError):
@@ -129,6 +141,89 @@ class NoBoard(unittest.TestCase):
         self.assertEqual(done.returncode, 3, done.stderr)
         self.assertIn("did not start (vantix-board: no usable display", done.stdout)
         self.assertIn("start `vantix-board --headless` first", done.stdout)
+
+
+class Interrupts(unittest.TestCase):
+    """Ctrl-C ends any call at once, every bus cycle whole."""
+
+    def test_ctrl_c_ends_a_long_call_within_a_tenth_of_a_second(self):
+        calls = {
+            "sleep": "board.sleep(20000)",
+            "stepper_run": "vantix5.stepper_run(board, 'half', 100000, 20)",
+            "lcd_text": "vantix5.lcd_text(board, 1, 'x' * 16)",
+        }
+        for name, call in calls.items():
+            # The LCD's text at Delay 99 takes seconds: each write cycle sleeps twice.
+            script = (
+                "import os, signal, sys, threading, time, vantix5\n"
+                "board = vantix5.open(backend='none', delay=99)\n"
+                "threading.Timer(0.5, lambda: (print(time.monotonic(), flush=True),"
+                " os.kill(os.getpid(), signal.SIGINT))).start()\n"
+                "try:\n"
+                f"    {call}\n"
+                "except KeyboardInterrupt:\n"
+                "    print(time.monotonic())\n"
+                "    sys.exit(3)\n"
+            )
+            with self.subTest(name):
+                done = subprocess.run(["python3", "-c", script], capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, 3, done.stdout + done.stderr)
+                sent, ended = (float(line) for line in done.stdout.split())
+                self.assertLess(ended - sent, 0.3, "measured as a bound only; the aim is 0.1 s")
+
+
+class Threads(unittest.TestCase):
+    """Threads share one board: every bus cycle whole, close() from another thread safe."""
+
+    def test_two_threads_write_whole_cycles_and_a_third_closes(self):
+        import threading
+        with tempfile.TemporaryDirectory() as folder:
+            trace = os.path.join(folder, "t.log")
+            # Delay 1: each cycle sleeps in its middle, where another thread would break in.
+            board = vantix5.open(backend="none", delay=1, trace=trace)
+            stop = threading.Event()
+            errors = []
+
+            def hammer(port, value):
+                try:
+                    while not stop.is_set():
+                        board.write(port, value)
+                        vantix5.stepper_run(board, "wave", 1, 0)
+                except ValueError:
+                    pass  # closed under it: the next call says so
+                except Exception as error:  # pylint: disable=broad-except
+                    errors.append(error)
+
+            workers = [threading.Thread(target=hammer, args=("A", 0x5A)),
+                       threading.Thread(target=hammer, args=("B", 0xA5))]
+            for worker in workers:
+                worker.start()
+            board.sleep(200)
+            closer = threading.Thread(target=board.close)
+            closer.start()
+            closer.join(5)
+            stop.set()
+            for worker in workers:
+                worker.join(5)
+            self.assertFalse(closer.is_alive() or any(w.is_alive() for w in workers))
+            self.assertEqual(errors, [])
+            self.assertFalse(board.is_open)
+            lines = accesses(trace)
+            # Every write cycle is five outs, two ins, two sleeps; a cycle cut by another's would
+            # break the pattern.
+            outs = [line for line in lines if not line.startswith("sleep")]
+            # Both threads got cycles in (port A's select is 0x0c, port B's 0x0d).
+            self.assertIn("out 0x378 0x0c", outs)
+            self.assertIn("out 0x378 0x0d", outs)
+            cycle = []
+            for line in outs:
+                cycle.append(line)
+                if len(cycle) == 7:
+                    kinds = [entry.split(" ")[0] for entry in cycle]
+                    self.assertEqual(kinds, ["out", "out", "out", "in", "out", "in", "out"], cycle)
+                    self.assertEqual(cycle[0].split(" ")[2][-1], cycle[6].split(" ")[2][-1], cycle)
+                    cycle = []
+            self.assertEqual(cycle, [])
 
 
 class Settings(unittest.TestCase):

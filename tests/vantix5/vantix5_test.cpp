@@ -104,14 +104,18 @@ TEST_F(Vantix5Board, ArgumentsOutOfRangeThrowAndSendNothing) {
     EXPECT_EQ(port.now(), before);
 }
 
-TEST_F(Vantix5Board, OnlyOneBoardIsOpenAtATimeAndAClosedOneDoesNothing) {
+// A closed board's operations throw, as a closed file's do, and reach nothing.
+TEST_F(Vantix5Board, OnlyOneBoardIsOpenAtATimeAndAClosedOneThrows) {
     vantix5::Options none;
     none.backend = "none";
     EXPECT_THROW(vantix5::Board{none}, vantix5::Error);
     vboard.close();
     const board::Time before = port.now();
-    vboard.write(vantix5::Port::A, 0x55);  // a bus operation never fails
-    EXPECT_EQ(vboard.read(vantix5::Port::A), 0xFF);
+    EXPECT_THROW(vboard.write(vantix5::Port::A, 0x55), vantix5::ArgumentError);
+    EXPECT_THROW(vboard.read(vantix5::Port::A), vantix5::ArgumentError);
+    EXPECT_THROW(vantix5::StepperRun(vboard, vantix5::StepMode::Full, 1), vantix5::ArgumentError);
+    EXPECT_THROW(vboard.sleep(1), vantix5::ArgumentError);
+    vboard.close();  // again: nothing happens
     EXPECT_EQ(port.now(), before);
     vantix5::Board another(none);  // the bus is free again
     EXPECT_TRUE(another.isOpen());

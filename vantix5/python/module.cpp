@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -62,6 +63,16 @@ std::unique_ptr<vantix5::Board> Open(const std::optional<std::string>& backend,
     return std::make_unique<vantix5::Board>(options);
 }
 
+// Whether Ctrl-C was pressed: Python's own handler runs (in the main thread) and raises
+// KeyboardInterrupt, which the interrupted call then answers with.
+bool CtrlC() {
+    if (!Py_IsInitialized()) return false;
+    py::gil_scoped_acquire gil;
+    return PyErr_CheckSignals() != 0;
+}
+
+constexpr long long kLongestSleepMs = 24LL * 60 * 60 * 1000;
+
 }  // namespace
 
 PYBIND11_MODULE(vantix5, m) {
@@ -75,11 +86,17 @@ PYBIND11_MODULE(vantix5, m) {
 Every bus operation is one cycle on the printer port and never fails: a write where no board
 answers is lost. Only opening a board (and an argument out of its range) raises.)";
 
+    // Ctrl-C reaches a call that sleeps without the interpreter: asked every 20 ms or so.
+    vantix5::SetInterruptCheck(CtrlC);
+
     static py::exception<vantix5::Error> error(m, "Error", PyExc_RuntimeError);
     error.doc() = "A board that cannot be opened: the backend, the trace file, a board open already.";
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
+        } catch (const vantix5::Interrupted&) {
+            // Ctrl-C's KeyboardInterrupt was raised while the call slept; it is the call's answer.
+            if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
         } catch (const vantix5::ArgumentError& e) {
             PyErr_SetString(PyExc_ValueError, e.what());
         } catch (const vantix5::Error& e) {
@@ -94,32 +111,43 @@ answers is lost. Only opening a board (and an argument out of its range) raises.
     py::class_<vantix5::Board>(m, "Board", "An open board; made by vantix5.open().")
         .def(
             "mode", [](vantix5::Board& b, long long word) { b.mode(Byte(word, "a mode word")); },
-            py::arg("word"), "Writes the mode word to the 8255's control register (MODE_ALL_OUTPUTS, ...).")
+            py::arg("word"), py::call_guard<py::gil_scoped_release>(),
+            "Writes the mode word to the 8255's control register (MODE_ALL_OUTPUTS, ...).")
         .def(
             "write",
             [](vantix5::Board& b, const std::string& port, long long value) {
                 b.write(PortNamed(port), Byte(value, "a port value"));
             },
-            py::arg("port"), py::arg("value"), "Writes the byte (0-255) to port 'A', 'B' or 'C'.")
+            py::arg("port"), py::arg("value"), py::call_guard<py::gil_scoped_release>(),
+            "Writes the byte (0-255) to port 'A', 'B' or 'C'.")
         .def(
             "read", [](vantix5::Board& b, const std::string& port) { return b.read(PortNamed(port)); },
-            py::arg("port"), "Reads port 'A', 'B' or 'C': its pins when it is an input, else its latch.")
+            py::arg("port"), py::call_guard<py::gil_scoped_release>(),
+            "Reads port 'A', 'B' or 'C': its pins when it is an input, else its latch.")
         .def(
             "sleep",
-            [](vantix5::Board& b, long long ms) {
-                if (ms < 0) throw py::value_error("a sleep is 0 ms or more, not " + std::to_string(ms));
+            [](vantix5::Board& b, double ms) {
+                // A day at most: a longer number is a mistake, never a wait that wraps round to none.
+                if (!(ms >= 0) || ms > kLongestSleepMs)
+                    throw py::value_error("a sleep is 0 to " + std::to_string(kLongestSleepMs) + " ms, not " +
+                                          py::str(py::float_(ms)).cast<std::string>());
                 py::gil_scoped_release release;
-                b.sleep(static_cast<unsigned>(ms));
+                b.sleep(static_cast<unsigned>(std::lround(ms)));
             },
-            py::arg("ms"), "Waits ms milliseconds; writes still on their way go out first.")
-        .def("flush", &vantix5::Board::flush, "Sends every write still on its way to the board.")
+            py::arg("ms"),
+            "Waits ms milliseconds (an int or a float, to the nearest whole ms); writes still on their way "
+            "go "
+            "out first. Ctrl-C ends it at once; other threads may use the board meanwhile.")
+        .def("flush", &vantix5::Board::flush, py::call_guard<py::gil_scoped_release>(),
+             "Sends every write still on its way to the board.")
         .def(
-            "use_lpt", &vantix5::Board::useLpt, py::arg("lpt"),
+            "use_lpt", &vantix5::Board::useLpt, py::arg("lpt"), py::call_guard<py::gil_scoped_release>(),
             "The printer port (1 or 2) the following operations go to: two ports drive two boards, each with "
             "its own module.")
         .def_property_readonly("lpt", &vantix5::Board::lpt, "The printer port the operations go to, 1 or 2.")
-        .def("close", &vantix5::Board::close,
-             "Ends the connection and the trace; later operations do nothing.")
+        .def("close", &vantix5::Board::close, py::call_guard<py::gil_scoped_release>(),
+             "Ends the connection and the trace; a call running in another thread stops between two bus "
+             "cycles, and any later operation raises ValueError, as on a closed file.")
         .def_property_readonly("is_open", &vantix5::Board::isOpen, "Whether the board is open.")
         .def(
             "__enter__", [](vantix5::Board& b) -> vantix5::Board& { return b; },
@@ -152,7 +180,8 @@ One board is open at a time.)");
     m.def(
         "leds",
         [](vantix5::Board& b, long long pattern) { vantix5::Leds(b, Byte(pattern, "an LED pattern")); },
-        py::arg("board"), py::arg("pattern"), "LED bank on port A: LED k lit while bit k is 1.");
+        py::arg("board"), py::arg("pattern"), py::call_guard<py::gil_scoped_release>(),
+        "LED bank on port A: LED k lit while bit k is 1.");
     m.def("segment_code", &vantix5::SegmentCode, py::arg("digit"),
           "The seven-segment code of a digit 0-9, bit 0 = segment a.");
     m.def(
@@ -164,30 +193,35 @@ One board is open at a time.)");
             for (std::size_t i = 0; i < 4; ++i) bytes[i] = Byte(codes[i], "a segment code");
             vantix5::SegmentScan(b, bytes);
         },
-        py::arg("board"), py::arg("codes"),
+        py::arg("board"), py::arg("codes"), py::call_guard<py::gil_scoped_release>(),
         "One pass over the four positions (port B), each code (port A) shown and blanked; repeat it to keep "
         "the "
         "number lit.");
-    m.def("lcd_init", &vantix5::LcdInit, py::arg("board"),
+    m.def("lcd_init", &vantix5::LcdInit, py::arg("board"), py::call_guard<py::gil_scoped_release>(),
           "LCD on port A: reset into the 4-bit interface, two lines, display on, cleared.");
     m.def("lcd_text", &vantix5::LcdText, py::arg("board"), py::arg("line"), py::arg("text"),
+          py::call_guard<py::gil_scoped_release>(),
           "Writes the text from the first position of line 1 or 2 (Latin-1 characters, '?' for others).");
     m.def(
         "lcd_command",
         [](vantix5::Board& b, long long i) { vantix5::LcdCommand(b, Byte(i, "an instruction")); },
-        py::arg("board"), py::arg("instruction"), "Sends one instruction byte to the LCD.");
+        py::arg("board"), py::arg("instruction"), py::call_guard<py::gil_scoped_release>(),
+        "Sends one instruction byte to the LCD.");
     m.def(
         "lcd_character",
         [](vantix5::Board& b, long long c) { vantix5::LcdCharacter(b, Byte(c, "a character")); },
-        py::arg("board"), py::arg("code"), "Writes one character code at the LCD's cursor.");
+        py::arg("board"), py::arg("code"), py::call_guard<py::gil_scoped_release>(),
+        "Writes one character code at the LCD's cursor.");
     m.def(
         "keypad_scan",
         [](vantix5::Board& b) {
             const char key = vantix5::KeypadScan(b);
             return key ? std::string(1, key) : std::string();
         },
-        py::arg("board"), "Keypad on port C: the first key found down ('0'-'9', 'A', 'B'), or '' for none.");
+        py::arg("board"), py::call_guard<py::gil_scoped_release>(),
+        "Keypad on port C: the first key found down ('0'-'9', 'A', 'B'), or '' for none.");
     m.def("adc_read", &vantix5::AdcRead, py::arg("board"), py::arg("channel"),
+          py::call_guard<py::gil_scoped_release>(),
           "ADC0832 on port C: one conversion of channel 0 or 1, 0-255 for 0-5 V.");
     m.def(
         "adc_volts", [](long long v) { return vantix5::AdcVolts(Byte(v, "a conversion result")); },

@@ -376,7 +376,8 @@ TEST(PortRoutes, Table) {
         {none, "0X3BC", "none", "raw I/O at 0x3bc", "none"},
         {card, "0xd010", "none", "raw I/O at 0xd010", "none"},
         {both, "0xcf9", "none", "error", "0xcf9 is not a printer port's base for --lpt1"},
-        {both, "0xcf7", "none", "error", "allowed: 0x3bc, 0x378, 0x278"},
+        {both, "0xcf7", "none", "error", "allowed: 0x3bc, 0x378, 0x278;"},  // each base once
+        {card, "0xcf7", "none", "error", "allowed: 0x3bc, 0x378, 0x278, 0xd010;"},
         {card, "0x378", "0xd014", "error", "0xd014 is not a printer port's base for --lpt2"},
         {both, "auto", "/dev/parport0", "error", "LPT1 and LPT2 are one port"},
         {both, "0x378", "/dev/parport0", "error", "LPT1 and LPT2 are one port"},

@@ -71,6 +71,21 @@ public:
     using Error::Error;
 };
 
+// A call ended early because the program was interrupted (Python: KeyboardInterrupt); every bus
+// cycle it made is whole.
+class Interrupted : public Error {
+public:
+    using Error::Error;
+};
+
+// Asked in every sleep of the library's calls, every 20 ms or so: true ends the running call with
+// Interrupted (the Python module asks whether Ctrl-C was pressed; a C++ program may ask its own
+// flag, set by its SIGINT handler). nullptr: never asked.
+void SetInterruptCheck(bool (*check)());
+
+// One board, safe to use from several threads: each call holds the bus while it runs, so every
+// bus cycle is whole, and close() from another thread stops a running call between two cycles.
+// Any operation on a closed board throws ArgumentError.
 class Board {
 public:
     // Opens the board as the options say; throws Error when it cannot.
@@ -88,7 +103,8 @@ public:
     void write(Port port, std::uint8_t value);
     // Reads the port's pins (an input port) or its latch (an output port).
     std::uint8_t read(Port port);
-    // Waits ms milliseconds; every write still on its way to the board goes out first.
+    // Waits ms milliseconds; every write still on its way to the board goes out first. Other
+    // threads may use the board meanwhile.
     void sleep(unsigned ms);
     // Sends every write still on its way to the board.
     void flush();
