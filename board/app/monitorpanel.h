@@ -71,10 +71,13 @@ public:
 signals:
     // The board to show changed: travelled() holds it, or live again.
     void travelledChanged();
+    // The user closed the monitor's window.
+    void closed();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void currentRowChanged();
