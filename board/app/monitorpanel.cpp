@@ -25,6 +25,8 @@ namespace board::app {
 
 namespace {
 constexpr auto kUpdateInterval = std::chrono::milliseconds(100);
+// The most records written under the board's lock at once (a few milliseconds of work).
+constexpr std::uint64_t kRecordsPerLock = 4096;
 
 // A byte as typed: 0x19, 25, or 0b00011001.
 std::optional<std::uint8_t> ParseByte(const QString& text) {
@@ -405,10 +407,20 @@ std::string MonitorPanel::exportTo(const QString& path, ExportFormat format) con
 }
 
 void MonitorPanel::copySelection() const {
-    const auto [from, to] = selectedRange();
+    // Exactly the rows selected, as shown (a filter's hidden rows between them stay out); none
+    // selected copies nothing.
+    std::vector<std::uint64_t> numbers;
+    for (const QModelIndex& i : table_->selectionModel()->selectedRows())
+        numbers.push_back(model_->number(i.row()));
+    if (numbers.empty()) {
+        status_->setText(QStringLiteral("Copy: no rows selected"));
+        return;
+    }
     std::ostringstream text;
-    server_->withBoard(
-        [&](host::HostedBoard& h) { ExportHistory(h.history, from, to, ExportFormat::Text, text); });
+    for (const RecordRun& piece : SplitRuns(RunsOf(std::move(numbers)), kRecordsPerLock))
+        server_->withBoard([&](host::HostedBoard& h) {
+            ExportHistory(h.history, piece.first, piece.last, ExportFormat::Text, text);
+        });
     QApplication::clipboard()->setText(QString::fromStdString(text.str()));
 }
 

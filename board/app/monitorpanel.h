@@ -61,6 +61,7 @@ public:
     void setFilter(const RowFilter& filter);
     // The selected rows (or all shown when none is) as text, CSV or VCD; why not, or nothing.
     std::string exportTo(const QString& path, ExportFormat format) const;
+    // The selected rows, exactly those, as text on the clipboard; none selected: nothing.
     void copySelection() const;
     // Takes what the history gained; the timer calls it while the panel shows.
     void updateRows();
