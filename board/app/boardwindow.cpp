@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -57,10 +58,16 @@ BoardWindow::BoardWindow(const std::vector<host::BoardServer*>& servers, QWidget
     outer->addLayout(layout_, 1);
     for (host::BoardServer* s : servers) addPane(s);
     if (!servers.empty()) {
+        // A window of its own beside the program, as a debugger's or analyser's tool windows are:
+        // the board window keeps its size, and the monitor takes the room the program leaves.
         monitor_ = new MonitorPanel(servers.front(), this);
+        monitor_->setWindowFlag(Qt::Window);
+        monitor_->setWindowTitle(
+            QStringLiteral("Bus monitor - %1")
+                .arg(QString::fromStdString(boardlink::PortLabel(servers.front()->base()))));
         monitor_->hide();
-        outer->addWidget(monitor_, 1);
         connect(monitorButton_, &QToolButton::toggled, this, &BoardWindow::showMonitor);
+        connect(monitor_, &MonitorPanel::closed, this, [this] { showMonitor(false); });
         connect(monitor_, &MonitorPanel::travelledChanged, this, &BoardWindow::refresh);
     }
     connect(&refreshTimer_, &QTimer::timeout, this, &BoardWindow::refresh);
@@ -82,17 +89,23 @@ void BoardWindow::showMonitor(bool shown) {
     monitorButton_->setChecked(shown);
     if (shown == monitor_->isVisible()) return;
     if (!shown) monitor_->setPaused(false);
+    if (shown) placeMonitor();
     monitor_->setVisible(shown);
-    const int extra = shown ? std::max(monitor_->sizeHint().height(), 320) : -monitor_->height();
-    // The panel takes its room below the boards and as much width as it needs; the window stays on
-    // the screen, moved back from its edge when it grew past it.
+}
+
+void BoardWindow::placeMonitor() {
     const QRect area = availableArea();
-    const QSize frame = frameGeometry().size() - size();
-    const QSize inner(std::max(width(), minimumSizeHint().width()), height() + extra);
-    const QSize outer = (inner + frame).boundedTo(area.size());
-    const QPoint at(std::clamp(frameGeometry().left(), area.left(), area.right() + 1 - outer.width()),
-                    std::clamp(frameGeometry().top(), area.top(), area.bottom() + 1 - outer.height()));
-    setFrame(QRect(at, outer));
+    const QRect outer = PlaceMonitor(area, CentredProgramWindow(area), frameGeometry());
+    // The window manager frames the monitor as it frames the board window.
+    const QWindow* w = windowHandle();
+    const QMargins frame = w && isVisible() && !w->frameMargins().isNull() ? w->frameMargins() : kLikelyFrame;
+    monitor_->setGeometry(outer.marginsRemoved(frame));
+}
+
+void BoardWindow::closeEvent(QCloseEvent* event) {
+    // The monitor's window goes with the board's.
+    if (monitor_) monitor_->hide();
+    QWidget::closeEvent(event);
 }
 
 void BoardWindow::addBoard(host::BoardServer* server) {
@@ -104,6 +117,7 @@ void BoardWindow::addBoard(host::BoardServer* server) {
     QRect oneBoard = before;
     oneBoard.setWidth(before.width() / (boardCount() - 1));
     setFrame(WidenedFor(oneBoard, boardCount(), availableArea()));
+    if (monitor_ && monitor_->isVisible()) placeMonitor();
 }
 
 void BoardWindow::wire(const Pane& pane) {

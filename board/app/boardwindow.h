@@ -36,7 +36,8 @@ public:
     // A pane for a board opened while the window runs; the window widens within the screen.
     void addBoard(host::BoardServer* server);
     int boardCount() const { return static_cast<int>(panes_.size()); }
-    // The bus monitor of the first board, shown or hidden with the window's Bus monitor button.
+    // The bus monitor of the first board, in a window of its own, shown or hidden with the window's
+    // Bus monitor button (closing its window hides it too).
     MonitorPanel* monitor() const { return monitor_; }
     void showMonitor(bool shown);
 
@@ -45,6 +46,7 @@ public:
     void placeBesideProgram(QSettings* memory);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -57,6 +59,8 @@ private:
     void addPane(host::BoardServer* server);
     void wire(const Pane& pane);
     QRect availableArea() const;
+    // The monitor's window where the program and the boards leave room for it.
+    void placeMonitor();
     void setFrame(const QRect& outer);
     void remember();
     void fitFrame();

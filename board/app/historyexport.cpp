@@ -53,4 +53,31 @@ void ExportHistory(const History& history, std::uint64_t from, std::uint64_t to,
     }
 }
 
+std::vector<RecordRun> RunsOf(std::vector<std::uint64_t> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::vector<RecordRun> runs;
+    for (const std::uint64_t n : numbers) {
+        if (!runs.empty() && runs.back().last + 1 == n)
+            runs.back().last = n;
+        else
+            runs.push_back({n, n});
+    }
+    return runs;
+}
+
+std::vector<RecordRun> SplitRuns(const std::vector<RecordRun>& runs, std::uint64_t most) {
+    std::vector<RecordRun> pieces;
+    most = std::max<std::uint64_t>(most, 1);
+    for (const RecordRun& run : runs) {
+        for (std::uint64_t from = run.first; from <= run.last;) {
+            const std::uint64_t to = run.last - from < most ? run.last : from + most - 1;
+            pieces.push_back({from, to});
+            if (to == run.last) break;
+            from = to + 1;
+        }
+    }
+    return pieces;
+}
+
 }  // namespace board::app

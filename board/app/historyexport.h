@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "board/model/history.h"
 
@@ -14,5 +15,16 @@ enum class ExportFormat { Text, Csv, Vcd };
 // Writes records from..to (both included, clipped to the kept ones) of history.
 void ExportHistory(const History& history, std::uint64_t from, std::uint64_t to, ExportFormat format,
                    std::ostream& out);
+
+// Records first..last, both included.
+struct RecordRun {
+    std::uint64_t first, last;
+    bool operator==(const RecordRun&) const = default;
+};
+// Record numbers in any order, as runs of consecutive ones, in order, each number once.
+std::vector<RecordRun> RunsOf(std::vector<std::uint64_t> numbers);
+// Pieces of the runs no longer than `most` records each, in order: one piece at a time under the
+// board's lock keeps the board answering its programs while a long stretch is written.
+std::vector<RecordRun> SplitRuns(const std::vector<RecordRun>& runs, std::uint64_t most);
 
 }  // namespace board::app

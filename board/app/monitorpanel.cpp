@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <chrono>
 #include <fstream>
@@ -24,6 +25,8 @@ namespace board::app {
 
 namespace {
 constexpr auto kUpdateInterval = std::chrono::milliseconds(100);
+// The most records written under the board's lock at once (a few milliseconds of work).
+constexpr std::uint64_t kRecordsPerLock = 4096;
 
 // A byte as typed: 0x19, 25, or 0b00011001.
 std::optional<std::uint8_t> ParseByte(const QString& text) {
@@ -116,14 +119,18 @@ MonitorPanel::MonitorPanel(host::BoardServer* server, QWidget* parent)
         {"scan \u25b6\u25b6", "On to the same operation one scan later", History::Step::Scan, false,
          "StepScanOn"},
     };
+    // Tool buttons are as wide as their words, so the row fits a monitor beside the program.
     for (const StepButton& s : steps) {
-        QPushButton* b = Button(QString::fromUtf8(s.text), QString::fromUtf8(s.tip), this);
+        auto* b = new QToolButton(this);
+        b->setText(QString::fromUtf8(s.text));
+        b->setToolTip(QString::fromUtf8(s.tip));
+        b->setFocusPolicy(Qt::NoFocus);
         b->setObjectName(QString::fromLatin1(s.name));
-        connect(b, &QPushButton::clicked, this, [this, s] { step(s.how, s.backwards); });
+        connect(b, &QToolButton::clicked, this, [this, s] { step(s.how, s.backwards); });
         controls->addWidget(b);
     }
     controls->addStretch(1);
-    // Filters, search and export on a row of their own: the panel stays as narrow as the board.
+    // Filters on a row of their own: the panel stays narrow enough to sit beside the program.
     auto* filters = new QHBoxLayout;
     reg_ = new QComboBox(this);
     reg_->setObjectName(QStringLiteral("FilterRegister"));
@@ -147,13 +154,16 @@ MonitorPanel::MonitorPanel(host::BoardServer* server, QWidget* parent)
     filters->addWidget(access_);
     filters->addWidget(program_);
     filters->addWidget(value_);
+    filters->addStretch(1);
+    // Search and export below the filters, so the window fits beside the program on a small screen.
+    auto* actions = new QHBoxLayout;
     QPushButton* findBack =
         Button(QStringLiteral("\u25c0 find"), QStringLiteral("The previous operation with this value"), this);
     QPushButton* findOn =
         Button(QStringLiteral("find \u25b6"), QStringLiteral("The next operation with this value"), this);
-    filters->addWidget(findBack);
-    filters->addWidget(findOn);
-    filters->addStretch(1);
+    actions->addWidget(findBack);
+    actions->addWidget(findOn);
+    actions->addStretch(1);
     QPushButton* exportButton =
         Button(QStringLiteral("Export"), QStringLiteral("The selected rows to a file"), this);
     auto* exportMenu = new QMenu(exportButton);
@@ -175,10 +185,11 @@ MonitorPanel::MonitorPanel(host::BoardServer* server, QWidget* parent)
     exportButton->setMenu(exportMenu);
     QPushButton* copy =
         Button(QStringLiteral("Copy"), QStringLiteral("The selected rows to the clipboard"), this);
-    filters->addWidget(exportButton);
-    filters->addWidget(copy);
+    actions->addWidget(exportButton);
+    actions->addWidget(copy);
     layout->addLayout(controls);
     layout->addLayout(filters);
+    layout->addLayout(actions);
 
     timeline_ = new TimelineStrip(this);
     layout->addWidget(timeline_);
@@ -197,7 +208,17 @@ MonitorPanel::MonitorPanel(host::BoardServer* server, QWidget* parent)
     table_->setFont(mono);
     const int digit = QFontMetrics(mono).horizontalAdvance(QLatin1Char('0'));
     const int widths[] = {8, 10, 5, 13, 6, 8, 5, 10, 44, 20};
-    for (int c = 0; c < HistoryModel::Columns; ++c) table_->setColumnWidth(c, widths[c] * digit + 10);
+    // Every header whole, however narrow the values below it.
+    const QFontMetrics headerFont(table_->horizontalHeader()->font());
+    for (int c = 0; c < HistoryModel::Columns; ++c) {
+        const int header =
+            headerFont.horizontalAdvance(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        table_->setColumnWidth(c, std::max(widths[c] * digit, header + 8) + 10);
+    }
+    // The window's title names the board; its column would say the same on every row. What an
+    // operation means comes right after its value, so a monitor beside the program shows it.
+    table_->setColumnHidden(HistoryModel::BoardName, true);
+    table_->horizontalHeader()->moveSection(HistoryModel::Meaning, HistoryModel::Binary);
     table_->setMinimumHeight(table_->verticalHeader()->defaultSectionSize() * 6);
     layout->addWidget(table_, 1);
 
@@ -229,6 +250,11 @@ void MonitorPanel::showEvent(QShowEvent* event) {
 void MonitorPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     timer_.stop();
+}
+
+void MonitorPanel::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    emit closed();
 }
 
 void MonitorPanel::updateRows() {
@@ -381,10 +407,20 @@ std::string MonitorPanel::exportTo(const QString& path, ExportFormat format) con
 }
 
 void MonitorPanel::copySelection() const {
-    const auto [from, to] = selectedRange();
+    // Exactly the rows selected, as shown (a filter's hidden rows between them stay out); none
+    // selected copies nothing.
+    std::vector<std::uint64_t> numbers;
+    for (const QModelIndex& i : table_->selectionModel()->selectedRows())
+        numbers.push_back(model_->number(i.row()));
+    if (numbers.empty()) {
+        status_->setText(QStringLiteral("Copy: no rows selected"));
+        return;
+    }
     std::ostringstream text;
-    server_->withBoard(
-        [&](host::HostedBoard& h) { ExportHistory(h.history, from, to, ExportFormat::Text, text); });
+    for (const RecordRun& piece : SplitRuns(RunsOf(std::move(numbers)), kRecordsPerLock))
+        server_->withBoard([&](host::HostedBoard& h) {
+            ExportHistory(h.history, piece.first, piece.last, ExportFormat::Text, text);
+        });
     QApplication::clipboard()->setText(QString::fromStdString(text.str()));
 }
 

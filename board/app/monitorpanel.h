@@ -61,6 +61,7 @@ public:
     void setFilter(const RowFilter& filter);
     // The selected rows (or all shown when none is) as text, CSV or VCD; why not, or nothing.
     std::string exportTo(const QString& path, ExportFormat format) const;
+    // The selected rows, exactly those, as text on the clipboard; none selected: nothing.
     void copySelection() const;
     // Takes what the history gained; the timer calls it while the panel shows.
     void updateRows();
@@ -71,10 +72,13 @@ public:
 signals:
     // The board to show changed: travelled() holds it, or live again.
     void travelledChanged();
+    // The user closed the monitor's window.
+    void closed();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void currentRowChanged();

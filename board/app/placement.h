@@ -30,6 +30,19 @@ QRect CentredProgramWindow(const QRect& available, QSize program = kLargestProgr
 QRect PlaceBoard(const QRect& available, const QRect& program,
                  std::optional<QRect> remembered = std::nullopt);
 
+// The bus monitor's window: its controls and at least 15 rows fit the smallest; larger than the
+// largest only adds empty rows and columns.
+inline constexpr QSize kSmallestMonitor{440, 440};
+inline constexpr QSize kLargestMonitor{900, 760};
+
+// The bus monitor's own frame on the screen's available area, as large as the largest free
+// rectangle there allows (up to the largest monitor), against its side nearer the program and level
+// with the program's middle. Free means clear of the program's and the boards' frames (by the
+// gap); where no free rectangle holds the smallest monitor, it may cover the boards but still not
+// the program; where even that fails, the smallest monitor at the screen's bottom left. Never
+// larger than the available area, never off it.
+QRect PlaceMonitor(const QRect& available, const QRect& program, const QRect& boards);
+
 // A window of one board's frame made to hold several side by side: as many times as wide, within
 // the screen's available area (the boards' panes scale to share it), moved onto it where needed.
 QRect WidenedFor(const QRect& oneBoard, int boards, const QRect& available);

@@ -1,5 +1,8 @@
 #include "boardlink/bus/bus.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "boardlink/ports/nullport.h"
 
 namespace boardlink {
@@ -18,6 +21,13 @@ constexpr std::uint8_t kStrobesIdle = kReadStrobe | kWriteStrobe;
 constexpr std::uint8_t kControlReleased = 0x04;
 
 PortIo* g_port = nullptr;
+std::optional<std::uint8_t> g_programModeWord;
+// The ports that have had a mode word since the program's was set, with the board they reached.
+struct ModeWordGiven {
+    std::uint16_t base;
+    std::uint32_t board;  // PortIo::boardGeneration at the time
+};
+std::vector<ModeWordGiven> g_modeWordSent;
 
 std::uint16_t Data() {
     return PortAddress;
@@ -43,10 +53,46 @@ void WriteCycle(unsigned value) {
     port.sleep(DelayTime);
 }
 
+std::vector<ModeWordGiven>::iterator SentHere() {
+    return std::find_if(g_modeWordSent.begin(), g_modeWordSent.end(),
+                        [](const ModeWordGiven& s) { return s.base == PortAddress; });
+}
+
+// Whether the board now at the port has had a mode word from the program. Without one of its own
+// the program has nothing to add, and the backend is not asked.
+bool ModeWordSent() {
+    if (!g_programModeWord) return true;
+    const auto it = SentHere();
+    return it != g_modeWordSent.end() && it->board == CurrentPortIo().boardGeneration(PortAddress);
+}
+
+void NoteModeWordSent() {
+    if (!g_programModeWord) return;
+    const std::uint32_t board = CurrentPortIo().boardGeneration(PortAddress);
+    if (const auto it = SentHere(); it != g_modeWordSent.end())
+        it->board = board;
+    else
+        g_modeWordSent.push_back({PortAddress, board});
+}
+
+// Gives the port the program's mode word before the cycle that is about to start: once per port,
+// and again for a board come anew at the other end of the cable, which starts at power-on.
+void SendModeWordIfFirst() {
+    if (ModeWordSent()) return;
+    NoteModeWordSent();
+    SelectLatch = 0x0F;
+    WriteCycle(*g_programModeWord);
+}
+
 }  // namespace
 
 void SetCycleGate(CycleGate gate) {
     g_gate = gate;
+}
+
+void SetProgramModeWord(std::optional<std::uint8_t> modeWord) {
+    g_programModeWord = modeWord;
+    g_modeWordSent.clear();
 }
 
 void SetPortIo(PortIo* port) {
@@ -64,18 +110,29 @@ void BuildLevelTable() {
 
 void WriteControl(unsigned value) {
     if (g_gate) g_gate();
+    // A mode word of the program's own stands for the one it starts with; a bit set/reset word
+    // needs the port set up first like any other cycle.
+    if (value & 0x80)
+        NoteModeWordSent();
+    else
+        SendModeWordIfFirst();
     SelectLatch = 0x0F;
     WriteCycle(value);
 }
 
 void WritePort(unsigned value, unsigned reg) {
     if (g_gate) g_gate();
+    if (reg == ControlRegister && (value & 0x80))
+        NoteModeWordSent();
+    else
+        SendModeWordIfFirst();
     SelectLatch = static_cast<std::uint8_t>(reg | kStrobesIdle);
     WriteCycle(value);
 }
 
 void ReadPort(unsigned reg, std::uint8_t& result) {
     if (g_gate) g_gate();
+    SendModeWordIfFirst();
     PortIo& port = CurrentPortIo();
     SelectLatch = static_cast<std::uint8_t>(reg | kStrobesIdle);
     port.out(Data(), SelectLatch);

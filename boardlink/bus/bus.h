@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "boardlink/ports/portio.h"
 #include "boardlink/wire/addresses.h"
@@ -46,6 +47,11 @@ using CycleGate = void (*)();
 void SetCycleGate(CycleGate gate);
 
 void BuildLevelTable();
+// The mode word the program starts its board with, and forgets which ports have had one. A port
+// that has had no mode word from the program gets this one ahead of its first cycle: the start
+// sequence sends it to LPT1 only, and a PPI never told stays at power-on (all ports inputs), so
+// LPT2 picked later would drive nothing. Unset (the default): nothing is ever added.
+void SetProgramModeWord(std::optional<std::uint8_t> modeWord);
 // Callers holding a wider integer pass it as it is; only its low 8 bits reach the board.
 void WriteControl(unsigned value);
 void WritePort(unsigned value, unsigned reg);

@@ -125,6 +125,7 @@ void DemoForm::FormCreate() {
     // The initial Delay text always converts.
     DelayTime = static_cast<std::uint8_t>(ParseDecimal(delayField_->shownText().toStdString()).value_or(0));
     BuildLevelTable();
+    SetProgramModeWord(settings_.modeWord);
     WriteControl(settings_.modeWord);
     InitializeModule();
 }

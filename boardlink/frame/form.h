@@ -94,6 +94,7 @@ public:
     }
 
     // The start sequence: port, delay, level table, mode word, then the module's own start-up.
+    // LPT2 gets the same mode word ahead of its first cycle (SetProgramModeWord).
     void FormCreate();
 
     void RadioButtonLpt1Click();

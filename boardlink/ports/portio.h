@@ -1,5 +1,6 @@
 #pragma once
-// The one seam between the programs and the world: byte-wide port I/O and a millisecond sleep.
+// The one seam between the programs and the world: byte-wide port I/O and a millisecond sleep,
+// and which board is at the other end of the cable.
 // Every backend (nothing attached, the virtual board, real hardware, the tracer) implements it.
 
 #include <cstdint>
@@ -16,6 +17,14 @@ public:
     virtual std::uint8_t in(std::uint16_t port) = 0;
     // Suspends the caller at least ms milliseconds; 0 only yields the processor.
     virtual void sleep(std::uint32_t ms) = 0;
+    // Which board answers at the printer port's base, as a number that changes when a board that
+    // may be at power-on comes to answer there (the first one reached, or one that came after
+    // nothing listened): its PPI has not had the program's mode word. It may try to reach the
+    // board first, as an access would. A backend that cannot tell keeps one number for ever.
+    virtual std::uint32_t boardGeneration(std::uint16_t base) {
+        (void)base;
+        return 0;
+    }
 };
 
 // One access as a line of text, the form that traces and golden tests share:

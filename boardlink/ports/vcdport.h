@@ -27,6 +27,7 @@ public:
     void out(std::uint16_t port, std::uint8_t value) override;
     std::uint8_t in(std::uint16_t port) override;
     void sleep(std::uint32_t ms) override;
+    std::uint32_t boardGeneration(std::uint16_t base) override { return inner_.boardGeneration(base); }
 
     const VcdLevels& levels() const { return recorder_.levels(); }
 

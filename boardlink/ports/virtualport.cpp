@@ -58,6 +58,10 @@ public:
     }
 
     bool connected() const { return state_ == State::Open; }
+    std::uint32_t generation() const { return generation_; }
+
+    // Reaches the board if it is time to try, as an access does.
+    void tryReach() { ready(); }
 
     // One attempt now: an answer still awaited is waited for further, otherwise a new connection
     // is made; either way the board's answer is awaited up to the reply timeout.
@@ -173,6 +177,8 @@ private:
     Reach settle(Reach reach) {
         const std::int64_t now = MonotonicNs();
         if (reach == Reach::Connected) {
+            if (boardMayBeNew_) ++generation_;
+            boardMayBeNew_ = false;
             if (told_.any())
                 std::fprintf(stderr, "%s: the board on %s is back\n", name(), PortLabel(base_).c_str());
             told_.reset();
@@ -189,6 +195,7 @@ private:
             }
             nextAttemptNs_ = now + Ns(wait);
         }
+        if (reach == Reach::NoBoard || reach == Reach::Busy) boardMayBeNew_ = true;
         lastReach_ = reach;
         return reach;
     }
@@ -263,6 +270,7 @@ private:
     // The connection broke; the next attempt comes after the retry interval.
     bool lose(Reach why) {
         disconnect();
+        if (why == Reach::NoBoard) boardMayBeNew_ = true;
         lastReach_ = why;
         nextAttemptNs_ = MonotonicNs() + Ns(settings_.retryInterval);
         tell(why);
@@ -288,6 +296,8 @@ private:
     bool startTried_ = false;           // a board was started (or tried) in this outage
     std::int64_t startDeadlineNs_ = 0;  // until then, a started board is looked for often
     std::string pending_;               // drives (and a sense) not sent yet
+    std::uint32_t generation_ = 0;      // boards reached that may have been at power-on
+    bool boardMayBeNew_ = true;         // nothing listened, or the board refused, since the last one
 };
 
 // A printer port on the PC side with its cable to one board.
@@ -328,6 +338,13 @@ void VirtualPort::out(std::uint16_t port, std::uint8_t value) {
     const bool wasEmpty = !p->link.hasPending();
     p->port.write(port & 0x3, value, board::Time(MonotonicNs()));
     if (wasEmpty && p->link.hasPending() && !idleHook_) hookIdle();
+}
+
+std::uint32_t VirtualPort::boardGeneration(std::uint16_t base) {
+    Printer* p = printerAt(base);
+    if (!p) return 0;
+    p->link.tryReach();
+    return p->link.generation();
 }
 
 void VirtualPort::flush() {

@@ -49,6 +49,9 @@ public:
     void out(std::uint16_t port, std::uint8_t value) override;
     std::uint8_t in(std::uint16_t port) override;
     void sleep(std::uint32_t ms) override;
+    // Counts the connections made after nothing listened or the board refused: the board that
+    // answers then may be a new one. A board that only stopped answering and came back is the same.
+    std::uint32_t boardGeneration(std::uint16_t base) override;
 
     // One attempt to reach the board at the base (0x378 or 0x278) now, waiting up to the reply
     // timeout for its answer; whether it is connected.

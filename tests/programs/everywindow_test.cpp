@@ -1,6 +1,6 @@
 // What every program's window has in common, each against its row in windowdesigns.h: its
-// controls as designed, the mode word it opens with on LPT1, and LPT2 taking the traffic without
-// a mode word of its own.
+// controls as designed, the mode word it opens with on LPT1, and LPT2 given the same mode word
+// ahead of its first cycle.
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ TYPED_TEST(EveryWindow, StartupOpensWithItsModeWordOnLpt1) {
     EXPECT_TRUE(lpt1Button->isChecked());
 }
 
-TYPED_TEST(EveryWindow, Lpt2MovesTheTrafficWithoutAModeWord) {
+TYPED_TEST(EveryWindow, Lpt2GetsTheModeWordAheadOfItsFirstCycle) {
     const auto& d = this->design;
     auto& form = *this->form;
     auto& port = this->port;
@@ -116,11 +116,23 @@ TYPED_TEST(EveryWindow, Lpt2MovesTheTrafficWithoutAModeWord) {
     EXPECT_EQ(this->traffic(), Trace{});
 
     d.poke(form);
-    const Trace lines = port.lines;
-    const std::size_t writes = port.writeCount();
-    const Trace registers = this->traffic();
+    Trace lines = port.lines;
+    std::size_t writes = port.writeCount();
+    Trace registers = this->traffic();
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines) EXPECT_TRUE(OnPort(line, 0x278)) << line;
+    // The PPI on LPT2 has had no mode word yet: the program's goes first, as LPT1's did at start,
+    // and then the poke's own traffic exactly as on LPT1.
+    char modeWord[32];
+    std::snprintf(modeWord, sizeof modeWord, "write control 0x%02x", d.modeWord);
+    ASSERT_FALSE(registers.empty());
+    EXPECT_EQ(registers.front(), modeWord);
+    constexpr std::size_t kModeCycleLines = 9;  // five out, two in, two sleeps
+    ASSERT_GT(lines.size(), kModeCycleLines);
+    EXPECT_EQ(lines.front(), "out 0x278 0x0f");
+    lines.erase(lines.begin(), lines.begin() + kModeCycleLines);
+    writes -= 5;
+    registers.erase(registers.begin());
     for (const std::string& line : registers) EXPECT_NE(line.rfind("write control", 0), 0u) << line;
 
     const testsupport::Lpt2Traffic& want = d.lpt2Traffic;
@@ -140,6 +152,15 @@ TYPED_TEST(EveryWindow, Lpt2MovesTheTrafficWithoutAModeWord) {
     if (want.registerLines) {
         EXPECT_EQ(registers.size(), want.registerLines);
     }
+
+    // Once is enough: the next cycles on LPT2, and LPT1 again, carry no mode word.
+    d.poke(form);
+    for (const std::string& line : this->traffic()) EXPECT_NE(line.rfind("write control", 0), 0u) << line;
+    std::string lpt1 = d.lpt2;
+    lpt1.back() = '1';
+    this->click(lpt1.c_str());
+    d.poke(form);
+    for (const std::string& line : this->traffic()) EXPECT_NE(line.rfind("write control", 0), 0u) << line;
 }
 
 }  // namespace

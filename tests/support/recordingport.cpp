@@ -51,10 +51,12 @@ BusFixture::BusFixture() {
     boardlink::PortAddress = boardlink::Lpt1Address;
     boardlink::DelayTime = 10;
     boardlink::BuildLevelTable();
+    boardlink::SetProgramModeWord(std::nullopt);
 }
 
 BusFixture::~BusFixture() {
     boardlink::SetPortIo(nullptr);
+    boardlink::SetProgramModeWord(std::nullopt);
 }
 
 }  // namespace testsupport

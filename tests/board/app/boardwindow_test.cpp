@@ -10,13 +10,16 @@
 
 #include <QLabel>
 #include <QMetaObject>
+#include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "board/app/monitorpanel.h"
 #include "board/app/servedboards.h"
 #include "boardlink/bus/bus.h"
 #include "boardlink/ports/virtualport.h"
@@ -87,6 +90,30 @@ protected:
     ServedBoards boards{dir.path};
     std::unique_ptr<BoardWindow> window;
 };
+
+// The monitor opens in a window of its own: the board window keeps its size and place, the monitor
+// lies on the screen, and closing its window is the same as the button's second click.
+TEST_F(BoardWindowTest, MonitorHasAWindowOfItsOwn) {
+    auto* button = window->findChild<QToolButton*>(QStringLiteral("BusMonitorButton"));
+    ASSERT_TRUE(button);
+    board::app::MonitorPanel* monitor = window->monitor();
+    ASSERT_TRUE(monitor);
+    const QRect before = window->geometry();
+    const QRect screen = window->screen()->availableGeometry();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        button->click();
+        ASSERT_TRUE(monitor->isVisible());
+        EXPECT_TRUE(monitor->isWindow());
+        EXPECT_EQ(window->geometry(), before);
+        EXPECT_TRUE(screen.contains(monitor->frameGeometry())) << monitor->frameGeometry().x();
+        EXPECT_TRUE(monitor->windowTitle().startsWith(QStringLiteral("Bus monitor - LPT1")));
+        EXPECT_TRUE(monitor->close());
+        EXPECT_FALSE(monitor->isVisible());
+        EXPECT_FALSE(button->isChecked());
+        EXPECT_EQ(window->geometry(), before);
+    }
+}
 
 TEST_F(BoardWindowTest, HeaderNamesTheLastProgramOnceItHasClosed) {
     window->refresh();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -213,6 +215,64 @@ TEST_F(MonitorPanelTest, FiltersSearchAndExport) {
     EXPECT_EQ(
         monitor->exportTo(QString::fromStdString(dir.path + "/no/such/dir.txt"), ExportFormat::Text).empty(),
         false);
+}
+
+// Copy takes the rows selected and only those, in their order, however the selection was made;
+// with none selected the clipboard keeps what it had.
+TEST_F(MonitorPanelTest, CopyTakesTheSelectedRowsOnly) {
+    window->showMonitor(true);
+    lcdDemo();
+    monitor->updateRows();
+    ASSERT_GE(monitor->model()->rowCount(), 12);
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    monitor->copySelection();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+    EXPECT_EQ(monitor->findChild<QLabel*>(QStringLiteral("MonitorStatus"))->text(),
+              QStringLiteral("Copy: no rows selected"));
+
+    auto* selection = monitor->table()->selectionModel();
+    const auto pick = [&](int row) {
+        selection->select(monitor->model()->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    for (int row : {9, 2, 3, 11}) pick(row);
+    monitor->copySelection();
+    std::string expected;
+    for (int row : {2, 3, 9, 11}) expected += monitor->model()->rowAt(row).text() + "\n";
+    EXPECT_EQ(clipboard->text().toStdString(), expected);
+}
+
+TEST(HistoryRuns, SelectedNumbersBecomeRunsAndBoundedPieces) {
+    using board::app::RecordRun;
+    using Runs = std::vector<RecordRun>;
+    const struct {
+        std::vector<std::uint64_t> numbers;
+        Runs runs;
+    } cases[] = {
+        {{}, {}},
+        {{7}, {{7, 7}}},
+        {{5, 3, 4, 9, 4, 10}, {{3, 5}, {9, 10}}},
+        {{0, 2, 4}, {{0, 0}, {2, 2}, {4, 4}}},
+        {{UINT64_MAX, UINT64_MAX - 1}, {{UINT64_MAX - 1, UINT64_MAX}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(board::app::RunsOf(c.numbers), c.runs);
+
+    const struct {
+        Runs runs;
+        std::uint64_t most;
+        Runs pieces;
+    } splits[] = {
+        {{{1, 10}}, 4, {{1, 4}, {5, 8}, {9, 10}}},
+        {{{1, 8}}, 4, {{1, 4}, {5, 8}}},
+        {{{1, 3}, {7, 7}}, 4, {{1, 3}, {7, 7}}},
+        {{{0, 2}}, 1, {{0, 0}, {1, 1}, {2, 2}}},
+        {{{UINT64_MAX - 4, UINT64_MAX}},
+         2,
+         {{UINT64_MAX - 4, UINT64_MAX - 3}, {UINT64_MAX - 2, UINT64_MAX - 1}, {UINT64_MAX, UINT64_MAX}}},
+        {{{5, 9}}, 0, {{5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}},
+    };
+    for (const auto& c : splits) EXPECT_EQ(board::app::SplitRuns(c.runs, c.most), c.pieces);
 }
 
 }  // namespace

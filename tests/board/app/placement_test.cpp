@@ -13,6 +13,7 @@ namespace {
 
 using board::app::CentredProgramWindow;
 using board::app::PlaceBoard;
+using board::app::PlaceMonitor;
 using board::app::WidenedFor;
 
 std::string Text(const QRect& r) {
@@ -80,6 +81,91 @@ TEST(Placement, TwoBoardsShareAWindowNoWiderThanTheScreen) {
     EXPECT_EQ(Text(WidenedFor(QRect(790, 62, 490, 900), 2, screen)), "300,62 980x900");
     EXPECT_EQ(Text(WidenedFor(QRect(600, 62, 700, 900), 2, screen)), "0,62 1280x900");
     EXPECT_EQ(Text(WidenedFor(QRect(790, 62, 490, 900), 1, screen)), "790,62 490x900");
+}
+
+// The windows of one screen: the centred program, the board window (one board, or widened for
+// LPT2) where the board opens, and the bus monitor's own window while it shows.
+struct Arrangement {
+    QRect program, boards;
+    std::optional<QRect> monitor;
+};
+
+Arrangement Arrange(const QRect& available, bool monitorShown, bool lpt2) {
+    Arrangement a;
+    a.program = CentredProgramWindow(available);
+    a.boards = WidenedFor(PlaceBoard(available, a.program), lpt2 ? 2 : 1, available);
+    if (monitorShown) a.monitor = PlaceMonitor(available, a.program, a.boards);
+    return a;
+}
+
+// The rule for every arrangement: never larger than the available area, never off it; the monitor
+// never covers the program, and with one board covers neither the board; showing or hiding it
+// moves no other window.
+TEST(Placement, MonitorFitsBesideTheProgramOnEveryScreen) {
+    const struct {
+        const char* what;
+        QRect available;
+        bool lpt2;
+        const char* monitor;
+    } cases[] = {
+        {"1280x1024", QRect(0, 0, 1280, 1024), false, "0,131 489x760"},
+        {"1366x768", QRect(0, 0, 1366, 768), false, "0,3 532x760"},
+        {"1920x1080 with a panel", QRect(0, 27, 1920, 1053), false, "0,172 809x760"},
+        // Two boards leave less than a monitor beside the program: it covers the wider side, where
+        // LPT2's pane is, and leaves (most of) LPT1's, whose operations it lists.
+        {"1280x1024, LPT2", QRect(0, 0, 1280, 1024), true, "790,131 490x760"},
+        {"1366x768, LPT2", QRect(0, 0, 1366, 768), true, "833,3 533x760"},
+        {"1920x1080 with a panel, LPT2", QRect(0, 27, 1920, 1053), true, "1110,172 810x760"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Arrangement hidden = Arrange(c.available, false, c.lpt2);
+        const Arrangement shown = Arrange(c.available, true, c.lpt2);
+        EXPECT_FALSE(hidden.monitor);
+        ASSERT_TRUE(shown.monitor);
+        const QRect monitor = *shown.monitor;
+        EXPECT_EQ(Text(monitor), c.monitor);
+        EXPECT_EQ(shown.program, hidden.program);
+        EXPECT_EQ(shown.boards, hidden.boards);
+        for (const QRect& r : {shown.program, shown.boards, monitor}) {
+            EXPECT_TRUE(c.available.contains(r)) << Text(r);
+        }
+        EXPECT_FALSE(monitor.intersects(shown.program));
+        if (!c.lpt2) {
+            EXPECT_FALSE(monitor.intersects(shown.boards));
+            EXPECT_FALSE(shown.boards.intersects(shown.program));
+        }
+        EXPECT_GE(monitor.width(), board::app::kSmallestMonitor.width());
+        EXPECT_GE(monitor.height(), board::app::kSmallestMonitor.height());
+    }
+}
+
+TEST(Placement, MonitorOnCrowdedScreensStaysOnThem) {
+    const struct {
+        const char* what;
+        QRect available;
+        QRect program, boards;
+        const char* monitor;
+    } cases[] = {
+        // Below the screens it is made for, no side of the program holds the smallest monitor: the
+        // smallest, bottom left, over what it must cover.
+        {"1024x768", QRect(0, 0, 1024, 768), QRect(369, 254, 285, 260), QRect(544, 0, 480, 768),
+         "0,328 440x440"},
+        {"800x600, program wide", QRect(0, 0, 800, 600), QRect(100, 50, 600, 500), QRect(320, 0, 480, 600),
+         "0,160 440x440"},
+        {"smaller than the monitor", QRect(10, 20, 400, 300), QRect(60, 40, 285, 260),
+         QRect(10, 20, 400, 300), "10,20 400x300"},
+        // Room beside the program only where the boards are: over them, still clear of the program.
+        {"boards over the whole screen", QRect(0, 0, 1366, 768), QRect(540, 254, 285, 260),
+         QRect(0, 0, 1366, 768), "833,3 533x760"},
+        {"a second screen", QRect(1920, 0, 1366, 768), QRect(2460, 254, 285, 260), QRect(2753, 0, 533, 768),
+         "1920,3 532x760"},
+    };
+    for (const auto& c : cases) {
+        const QRect monitor = PlaceMonitor(c.available, c.program, c.boards);
+        EXPECT_EQ(Text(monitor), c.monitor) << c.what;
+        EXPECT_TRUE(c.available.contains(monitor)) << c.what << ": " << Text(monitor);
+    }
 }
 
 }  // namespace

@@ -20,18 +20,49 @@ TEST_F(LedDemo, LedZeroAndThreeLight) {
     EXPECT_EQ(snap().leds, 0x88);
 }
 
-TEST_F(LedDemo, Lpt2ReachesTheOtherBoardWithoutAModeWord) {
+TEST_F(LedDemo, Lpt2LightsTheOtherBoardsLeds) {
     board::Board second;
     port.attach(boardlink::Lpt2Address, &second);
     open(board::ModuleKind::Led);
+    second.select(board::ModuleKind::Led, port.now());
+    click("Lpt2");
+    EXPECT_EQ(second.snapshot(port.now()).modeWord, 0x9b) << "picking LPT2 alone sends nothing";
+    click("CheckBoxLed1");
+    click("Button1");
+    // The first OK on LPT2 gives its PPI the program's mode word, then the byte: LED1 lights there,
+    // and no warning says a write drove nothing.
+    const board::Snapshot there = second.snapshot(port.now());
+    EXPECT_EQ(there.modeWord, 0x80);
+    EXPECT_EQ(there.leds, 0x02);
+    EXPECT_TRUE(there.warnings.empty());
+    EXPECT_EQ(snap().leds, 0x00);
+    click("Lpt1");
+    click("Button1");
+    EXPECT_EQ(snap().leds, 0x02);
+    EXPECT_EQ(second.snapshot(port.now()).leds, 0x02);
+}
+
+// The board's advice for a write that drives nothing since power-on, taken: the board restarted
+// under the running program, and the program started again sends its mode word to LPT2 too.
+TEST_F(LedDemo, RestartedProgramSetsUpARestartedBoardOnLpt2) {
+    board::Board second;
+    port.attach(boardlink::Lpt2Address, &second);
+    open(board::ModuleKind::Led);
+    second.select(board::ModuleKind::Led, port.now());
     click("Lpt2");
     click("CheckBoxLed1");
     click("Button1");
-    EXPECT_EQ(snap().leds, 0x00);
-    // The byte reaches the second board's PPI, but no mode word ever did: port A is still an
-    // input there and the LEDs stay dark, as on real boards.
-    EXPECT_EQ(second.ppi().latch(board::Ppi8255::A), 0x02);
-    EXPECT_EQ(second.snapshot(port.now()).leds, 0x00);
+    second.reset();
+    click("Button1");
+    ASSERT_EQ(second.snapshot(port.now()).warnings.size(), 1u);
+    EXPECT_NE(
+        second.snapshot(port.now()).warnings[0].text.find("restart the program so it sends its mode word"),
+        std::string::npos);
+    open(board::ModuleKind::Led);  // the program again, as its user starts it
+    click("Lpt2");
+    click("CheckBoxLed1");
+    click("Button1");
+    EXPECT_EQ(second.snapshot(port.now()).leds, 0x02);
 }
 
 }  // namespace

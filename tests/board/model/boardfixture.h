@@ -19,8 +19,12 @@ protected:
         boardlink::PortAddress = boardlink::Lpt1Address;
         boardlink::DelayTime = 0;
         boardlink::BuildLevelTable();
+        boardlink::SetProgramModeWord(std::nullopt);
     }
-    ~BoardTest() override { boardlink::SetPortIo(nullptr); }
+    ~BoardTest() override {
+        boardlink::SetPortIo(nullptr);
+        boardlink::SetProgramModeWord(std::nullopt);
+    }
 
     void plug(board::ModuleKind kind) { board.select(kind, port.now()); }
     std::uint8_t read(unsigned reg) {

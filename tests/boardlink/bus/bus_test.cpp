@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/support/recordingport.h"
 
 using boardlink::ControlRegister;
@@ -130,6 +132,113 @@ TEST_F(Bus, PortChangeMovesTheWholeNextCycle) {
             EXPECT_NE(line.find("0x27"), std::string::npos) << line;
         }
     }
+}
+
+// The mode word's cycle on LPT2 (0x278) with a Delay of 10, for mode word 0x89.
+const Trace kModeWord89OnLpt2 = {"out 0x278 0x0f", "out 0x278 0x8f", "out 0x27a 0x02",
+                                 "in 0x278 0x8f",  "out 0x278 0x87", "sleep 10",
+                                 "in 0x278 0x87",  "out 0x278 0x8f", "sleep 10"};
+
+Trace Tail(const Trace& trace, std::size_t from) {
+    return from < trace.size() ? Trace(trace.begin() + static_cast<std::ptrdiff_t>(from), trace.end())
+                               : Trace{};
+}
+
+TEST_F(Bus, ThePortsFirstCycleBringsTheProgramsModeWord) {
+    // Each case: the program starts on LPT1, the user picks LPT2, and the first cycle there is `first`.
+    const struct {
+        const char* name;
+        std::function<void()> first;
+        bool modeWordAhead;
+    } cases[] = {
+        {"a write", [] { boardlink::WritePort(0x01, PortA); }, true},
+        {"a read",
+         [] {
+             std::uint8_t v;
+             boardlink::ReadPort(PortC, v);
+         },
+         true},
+        {"a bit set/reset word", [] { boardlink::WriteControl(0x07); }, true},
+        {"the program's own mode word", [] { boardlink::WriteControl(0x80); }, false},
+        {"a mode word written as register 3", [] { boardlink::WritePort(0x80, ControlRegister); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boardlink::PortAddress = boardlink::Lpt1Address;
+        boardlink::SetProgramModeWord(0x89);
+        boardlink::WriteControl(0x89);
+        boardlink::WritePort(0x01, PortA);
+        EXPECT_EQ(port.take().size(), 18u) << "LPT1 had it at start: nothing added there";
+
+        boardlink::PortAddress = boardlink::Lpt2Address;
+        EXPECT_EQ(port.take(), Trace{}) << "picking the port alone sends nothing";
+        c.first();
+        const Trace first = port.take();
+        c.first();
+        const Trace again = port.take();
+        if (c.modeWordAhead) {
+            ASSERT_EQ(first.size(), kModeWord89OnLpt2.size() + again.size());
+            EXPECT_EQ(Trace(first.begin(), first.begin() + 9), kModeWord89OnLpt2);
+            EXPECT_EQ(Tail(first, 9), again) << "the cycle itself follows unchanged";
+        } else {
+            EXPECT_EQ(first, again);
+        }
+
+        boardlink::PortAddress = boardlink::Lpt1Address;
+        boardlink::WritePort(0x01, PortA);
+        EXPECT_EQ(port.take().size(), 9u) << "back on LPT1: nothing added";
+    }
+}
+
+TEST_F(Bus, ABoardComeAnewGetsTheModeWordAgain) {
+    // A backend that tells when another board answers at a port, as the virtual board's does.
+    struct SwappedBoards : testsupport::RecordingPort {
+        std::uint32_t boardGeneration(std::uint16_t base) override {
+            ++asked;
+            return base == boardlink::Lpt2Address ? lpt2Board : 7;
+        }
+        std::uint32_t lpt2Board = 0;
+        int asked = 0;
+    } swapped;
+    boardlink::SetPortIo(&swapped);
+    boardlink::WritePort(0x01, PortA);
+    EXPECT_EQ(swapped.asked, 0) << "a program without a mode word of its own asks nothing";
+    swapped.take();
+    boardlink::SetProgramModeWord(0x89);
+    boardlink::WriteControl(0x89);
+    boardlink::PortAddress = boardlink::Lpt2Address;
+    boardlink::WritePort(0x01, PortA);
+    boardlink::WritePort(0x01, PortA);
+    EXPECT_EQ(swapped.take().size(), 9u + 18u + 9u);
+    swapped.lpt2Board = 1;
+    boardlink::WritePort(0x01, PortA);
+    const Trace anew = swapped.take();
+    ASSERT_EQ(anew.size(), 18u);
+    EXPECT_EQ(Trace(anew.begin(), anew.begin() + 9), kModeWord89OnLpt2);
+    boardlink::WritePort(0x01, PortA);
+    EXPECT_EQ(swapped.take().size(), 9u);
+    boardlink::PortAddress = boardlink::Lpt1Address;
+    boardlink::WritePort(0x01, PortA);
+    EXPECT_EQ(swapped.take().size(), 9u) << "LPT1's board is the one that had it";
+    boardlink::SetPortIo(&port);
+}
+
+TEST_F(Bus, WithoutAProgramModeWordNothingIsAdded) {
+    // vantix-bus and the students' library send their own mode words, or none.
+    boardlink::PortAddress = boardlink::Lpt2Address;
+    boardlink::WritePort(0x01, PortA);
+    EXPECT_EQ(port.take().size(), 9u);
+    // A new run forgets which ports had the mode word, and unsetting it stops adding it.
+    boardlink::SetProgramModeWord(0x89);
+    boardlink::WritePort(0x01, PortA);
+    EXPECT_EQ(port.take().size(), 18u);
+    boardlink::SetProgramModeWord(0x89);
+    boardlink::WritePort(0x01, PortA);
+    EXPECT_EQ(port.take().size(), 18u);
+    boardlink::SetProgramModeWord(std::nullopt);
+    boardlink::PortAddress = boardlink::Lpt1Address;
+    boardlink::WritePort(0x01, PortA);
+    EXPECT_EQ(port.take().size(), 9u);
 }
 
 TEST_F(Bus, StrobeStepsKeepTheOtherDataBits) {

@@ -119,7 +119,10 @@ protected:
         boardlink::DelayTime = 0;
         boardlink::BuildLevelTable();
     }
-    void TearDown() override { boardlink::SetPortIo(nullptr); }
+    void TearDown() override {
+        boardlink::SetPortIo(nullptr);
+        boardlink::SetProgramModeWord(std::nullopt);
+    }
 
     VirtualPort::Settings settings(const std::string& program) { return {dir.path, program, 0ms, 500ms}; }
     static board::Snapshot snapshot(BoardServer& server) {
@@ -283,6 +286,28 @@ TEST_F(VirtualBoardTest, BoardGoneThenBackIsReachedAgain) {
     EXPECT_EQ(snapshot(again).leds, 0x04);
     EXPECT_EQ(told.find("no virtual board"), told.rfind("no virtual board")) << told;  // warned once
     EXPECT_NE(told.find("is back"), std::string::npos) << told;
+}
+
+// A board closed and started again between two of the program's accesses: the program sees only
+// that its connection broke, and the board it reaches next gets the program's mode word.
+TEST_F(VirtualBoardTest, ABoardReplacedUnnoticedGetsTheModeWord) {
+    VirtualPort port(settings("led-demo"));
+    boardlink::SetPortIo(&port);
+    boardlink::SetProgramModeWord(boardlink::ModeAllOutputs);
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+    boardlink::WritePort(0x01, boardlink::PortA);
+    status(port);
+    lpt1.stop();
+    BoardServer again(boardlink::Lpt1Address, dir.path);
+    ASSERT_EQ(again.start(), "");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(status(port), 0x7F);  // the old connection breaks here
+    boardlink::WritePort(0x04, boardlink::PortA);
+    status(port);
+    testing::internal::GetCapturedStderr();
+    const board::Snapshot s = snapshot(again);
+    EXPECT_EQ(s.modeWord, 0x80);
+    EXPECT_EQ(s.leds, 0x04);
 }
 
 // A board that only records what reaches it, with a program's port connected to it and set as
@@ -551,6 +576,7 @@ TEST(StoppedBoardTest, TheProgramStaysResponsiveAndWaitsOnOneConnection) {
     const bool connected = port.connect(boardlink::Lpt1Address);
     greeter.join();
     ASSERT_TRUE(connected);
+    const std::uint32_t before = port.boardGeneration(boardlink::Lpt1Address);
     boardlink::SetPortIo(&port);
     boardlink::PortAddress = boardlink::Lpt1Address;
     boardlink::DelayTime = 0;
@@ -585,6 +611,7 @@ TEST(StoppedBoardTest, TheProgramStaysResponsiveAndWaitsOnOneConnection) {
         port.out(boardlink::Lpt1Address, 0);
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(port.connected(boardlink::Lpt1Address));
+    EXPECT_EQ(port.boardGeneration(boardlink::Lpt1Address), before) << "the same board came back";
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << told;
     EXPECT_NE(told.find("does not answer"), std::string::npos) << told;
     EXPECT_NE(told.find("is back"), std::string::npos) << told;
@@ -705,6 +732,66 @@ TEST_F(VirtualBoardTest, PickingLpt2StartsItsBoardOncePerOutage) {
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(started, (std::vector<std::uint16_t>{boardlink::Lpt2Address, boardlink::Lpt2Address}));
     EXPECT_EQ(told.find("no second start in this test"), told.rfind("no second start in this test")) << told;
+}
+
+// A program's mode word reaches every board that comes to answer on its ports: LPT2's, started by
+// the first access there, and the one the program starts again after it went away. The program
+// writes its mode word once, at start, on LPT1.
+TEST_F(VirtualBoardTest, EveryNewBoardGetsTheProgramsModeWord) {
+    std::unique_ptr<BoardServer> lpt2;
+    VirtualPort::Settings s = settings("led-demo");
+    s.startBoard = [&](std::uint16_t) {
+        lpt2 = std::make_unique<BoardServer>(boardlink::Lpt2Address, dir.path);
+        return lpt2->start();
+    };
+    VirtualPort port(s);
+    ASSERT_TRUE(port.connect(boardlink::Lpt1Address));
+    boardlink::SetPortIo(&port);
+    boardlink::SetProgramModeWord(boardlink::ModeAllOutputs);
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+    boardlink::WritePort(0x18, boardlink::PortA);
+    const std::uint32_t lpt1Board = port.boardGeneration(boardlink::Lpt1Address);
+
+    testing::internal::CaptureStderr();
+    boardlink::PortAddress = boardlink::Lpt2Address;
+    const std::int64_t deadline = boardlink::MonotonicNs() + 5'000'000'000;
+    while (!port.connected(boardlink::Lpt2Address) && boardlink::MonotonicNs() < deadline) {
+        boardlink::WritePort(0x81, boardlink::PortA);  // the first starts the board and is lost
+        status(port, boardlink::Lpt2Address);
+    }
+    ASSERT_TRUE(port.connected(boardlink::Lpt2Address));
+    boardlink::WritePort(0x81, boardlink::PortA);
+    status(port, boardlink::Lpt2Address);
+    board::Snapshot there = snapshot(*lpt2);
+    EXPECT_EQ(there.modeWord, 0x80);
+    EXPECT_EQ(there.leds, 0x81);
+    EXPECT_TRUE(there.warnings.empty()) << there.warnings.front().text;
+
+    // Gone, the program starts it again (once per outage), and the new board gets the mode word.
+    const BoardServer* gone = lpt2.get();
+    lpt2->stop();
+    while ((lpt2.get() == gone || !port.connected(boardlink::Lpt2Address)) &&
+           boardlink::MonotonicNs() < deadline + 5'000'000'000) {
+        boardlink::WritePort(0x42, boardlink::PortA);
+        status(port, boardlink::Lpt2Address);
+    }
+    ASSERT_NE(lpt2.get(), gone);
+    ASSERT_TRUE(port.connected(boardlink::Lpt2Address));
+    boardlink::WritePort(0x42, boardlink::PortA);
+    status(port, boardlink::Lpt2Address);
+    there = snapshot(*lpt2);
+    EXPECT_EQ(there.modeWord, 0x80);
+    EXPECT_EQ(there.leds, 0x42);
+    EXPECT_TRUE(there.warnings.empty()) << there.warnings.front().text;
+    testing::internal::GetCapturedStderr();
+
+    // LPT1's board stayed: the program's next cycle there carries no mode word, which would have
+    // cleared port A's latch.
+    EXPECT_EQ(port.boardGeneration(boardlink::Lpt1Address), lpt1Board);
+    boardlink::PortAddress = boardlink::Lpt1Address;
+    boardlink::WritePort(0x01, boardlink::PortB);
+    status(port);
+    EXPECT_EQ(snapshot(lpt1).leds, 0x18);
 }
 
 // The board a program starts: the one beside the program, else the first in an absolute

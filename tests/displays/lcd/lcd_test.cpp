@@ -212,12 +212,19 @@ TEST_F(LcdDemo, FromDelayOneTheBusAloneGivesTheTimes) {
     EXPECT_EQ(TimingViolations(ok, 1, true), Trace{});
 }
 
+// LPT2's PPI gets the mode word ahead of the first cycle there, but its LCD is not initialized:
+// OK sends the lines alone, as on LPT1.
 TEST_F(LcdDemo, Lpt2SendsTheLinesWithoutInitializingThere) {
     click("RadioButtonLpt2");
     line(1)->setText(QStringLiteral("A"));
     line(2)->clear();
     click("ButtonOk");
-    EXPECT_EQ(traffic(), Bytes({{0x80, I}, {0x41, C}, {0xC0, I}}));
+    Trace expected{"write control 0x80"};
+    const Trace lines = Bytes({{0x80, I}, {0x41, C}, {0xC0, I}});
+    expected.insert(expected.end(), lines.begin(), lines.end());
+    EXPECT_EQ(traffic(), expected);
+    click("ButtonOk");
+    EXPECT_EQ(traffic(), lines);
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ TEST_F(SpeakerDemo, DelaySetsTheLengthOfEveryLevel) {
 TEST_F(SpeakerDemo, Lpt2MovesTheToneAndLpt1TakesItBack) {
     click("RadioButtonLpt2");
     form->Timer1Timer();
+    Trace first{"write control 0x80"};  // LPT2's first cycle brings the mode word
+    first.insert(first.end(), kBurst.begin(), kBurst.end());
+    EXPECT_EQ(traffic(), first);
+    form->Timer1Timer();
     EXPECT_EQ(traffic(), kBurst);
     click("RadioButtonLpt1");
     form->Timer1Timer();
