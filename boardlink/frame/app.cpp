@@ -93,6 +93,9 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
     std::unique_ptr<QApplication> application;
     const auto openDisplay = [&](const ParseOutcome&) {
         application = MakeWindowedApplication(argc, argv, QCoreApplication::applicationName().toStdString());
+        // From here on SIGINT and SIGTERM end the program as closing its window does, also while it
+        // is still starting: the trace is then complete.
+        QuitOnTerminationSignals(*application);
         return QString();
     };
     if (auto code = PrepareRun(argc, argv, {}, parsed, backend, {}, openDisplay)) return *code;
@@ -100,7 +103,6 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
     QApplication& app = *application;
     TightenTimerSlack();
 
-    QuitOnTerminationSignals(app);
     applyClassicLook(app);
     if (!program.applicationTitle.isEmpty()) SetApplicationTitle(program.applicationTitle);
 
