@@ -240,6 +240,15 @@ TEST(RealtimeRequest, NoBusAtAll) {
 // The guard: a real-time thread that stops sleeping is back on the normal policy once it has run
 // for RLIMIT_RTTIME's soft limit, and the process lives on. In a child process, as it changes
 // the thread's policy and the process's limits.
+// In a child process: the calling thread turns real-time the direct way, or the child ends with 2.
+void BecomeRealtimeOrExit(const RealtimeAbilities& abilities) {
+    const boardlink::RealtimeOutcome outcome =
+        boardlink::RequestRealtime(false, abilities, [] { return QDBusConnection(QString()); });
+    if (outcome.obtained) return;
+    std::fprintf(stderr, "not real-time: %s\n", outcome.how.c_str());
+    std::_Exit(2);
+}
+
 TEST(RealtimeGuard, AThreadThatNeverSleepsIsDemoted) {
     const RealtimeAbilities abilities = boardlink::ReadRealtimeAbilities();
     if (!abilities.capSysNice && abilities.rtprioHard == 0)
@@ -247,12 +256,7 @@ TEST(RealtimeGuard, AThreadThatNeverSleepsIsDemoted) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const boardlink::RealtimeOutcome outcome =
-                boardlink::RequestRealtime(false, abilities, [] { return QDBusConnection(QString()); });
-            if (!outcome.obtained) {
-                std::fprintf(stderr, "not real-time: %s\n", outcome.how.c_str());
-                std::_Exit(2);
-            }
+            BecomeRealtimeOrExit(abilities);
             // Busy, never sleeping, for at most ten seconds of the clock.
             const std::int64_t giveUp = boardlink::MonotonicNs() + 10'000'000'000LL;
             while ((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_RR &&
@@ -273,9 +277,7 @@ TEST(RealtimeGuard, AnotherThreadDemotesItAfterThePrivilegesAreGone) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const boardlink::RealtimeOutcome outcome =
-                boardlink::RequestRealtime(false, abilities, [] { return QDBusConnection(QString()); });
-            if (!outcome.obtained) std::_Exit(2);
+            BecomeRealtimeOrExit(abilities);
             cap_t none = cap_init();
             if (cap_set_proc(none) != 0) std::_Exit(4);
             cap_free(none);
