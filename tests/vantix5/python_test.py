@@ -263,6 +263,24 @@ class Settings(unittest.TestCase):
         self.assertIn("VANTIX_IO = 'drect' is not a backend", str(raised.exception))
 
 
+class AsPythonExpects(unittest.TestCase):
+    def test_version_and_repr(self):
+        self.assertRegex(vantix5.__version__, r"^\d+\.\d+\.\d+$")
+        board = vantix5.open(backend="none", delay=0)
+        self.assertEqual(repr(board), "<vantix5.Board open on LPT1>")
+        board.close()
+        self.assertEqual(repr(board), "<vantix5.Board closed on LPT1>")
+
+    def test_a_base_as_a_number_or_a_text(self):
+        for base in (0xCF9, "0xcf9"):
+            with self.subTest(base), self.assertRaises(vantix5.Error) as raised:
+                vantix5.open(backend="direct", lpt1_base=base)
+            self.assertIn("0xcf9 is not a printer port's base", str(raised.exception))
+        for bad in (-1, 0x10000):
+            with self.subTest(bad), self.assertRaises(ValueError):
+                vantix5.open(backend="direct", lpt1_base=bad)
+
+
 class Documentation(unittest.TestCase):
     def test_every_public_name_has_a_docstring(self):
         for name in dir(vantix5):

@@ -6,8 +6,10 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include <vantix5/vantix5.h>
 
@@ -35,6 +37,19 @@ vantix5::StepMode StepModeNamed(const std::string& name) {
     throw py::value_error("'" + name + "' is not a step mode (wave, half or full)");
 }
 
+// A real port as a program may give it: a base as a number (0x378) or any of the words the
+// command line takes ("auto", "/dev/parport1", "0x3bc", "none").
+using PortValue = std::variant<long long, std::string>;
+std::string PortText(const PortValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    const long long base = std::get<long long>(value);
+    if (base <= 0 || base > 0xFFFD)
+        throw py::value_error("a port base is 0x1 to 0xfffd, not " + std::to_string(base));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%llx", base);
+    return hex;
+}
+
 // The script's file name, as the board window shows the program; "python3" for an interactive session.
 std::string ScriptName() {
     const py::list argv = py::module_::import("sys").attr("argv");
@@ -46,8 +61,8 @@ std::string ScriptName() {
 std::unique_ptr<vantix5::Board> Open(const std::optional<std::string>& backend,
                                      const std::optional<std::string>& trace, int lpt, int delay,
                                      const std::optional<std::string>& name,
-                                     const std::optional<std::string>& lpt1Base,
-                                     const std::optional<std::string>& lpt2Base, bool runWithoutBoard,
+                                     const std::optional<PortValue>& lpt1Base,
+                                     const std::optional<PortValue>& lpt2Base, bool runWithoutBoard,
                                      const std::optional<std::string>& module, bool verbose) {
     vantix5::Options options;
     options.runWithoutBoard = runWithoutBoard;
@@ -58,8 +73,8 @@ std::unique_ptr<vantix5::Board> Open(const std::optional<std::string>& backend,
     options.lpt = lpt;
     options.delayMs = delay;
     options.name = name ? *name : ScriptName();
-    options.lpt1Base = lpt1Base.value_or("");
-    options.lpt2Base = lpt2Base.value_or("");
+    options.lpt1Base = lpt1Base ? PortText(*lpt1Base) : "";
+    options.lpt2Base = lpt2Base ? PortText(*lpt2Base) : "";
     return std::make_unique<vantix5::Board>(options);
 }
 
@@ -104,6 +119,7 @@ answers is lost. Only opening a board (and an argument out of its range) raises.
         }
     });
 
+    m.attr("__version__") = VANTIX_VERSION;
     m.attr("MODE_ALL_OUTPUTS") = vantix5::kModeAllOutputs;
     m.attr("MODE_UPPER_C_INPUT") = vantix5::kModeUpperCInput;
     m.attr("MODE_ALL_C_INPUT") = vantix5::kModeAllCInput;
@@ -149,6 +165,11 @@ answers is lost. Only opening a board (and an argument out of its range) raises.
              "Ends the connection and the trace; a call running in another thread stops between two bus "
              "cycles, and any later operation raises ValueError, as on a closed file.")
         .def_property_readonly("is_open", &vantix5::Board::isOpen, "Whether the board is open.")
+        .def("__repr__",
+             [](const vantix5::Board& b) {
+                 return std::string("<vantix5.Board ") + (b.isOpen() ? "open" : "closed") + " on LPT" +
+                        std::to_string(b.lpt()) + ">";
+             })
         .def(
             "__enter__", [](vantix5::Board& b) -> vantix5::Board& { return b; },
             py::return_value_policy::reference)
@@ -167,7 +188,7 @@ backend: "virtual" (the board window, started when none runs), "none" (nothing a
 trace:   a file for every port access: a text trace, or a waveform for GTKWave when it ends in .vcd.
 lpt:     1 (0x378) or 2 (0x278).   delay: write-strobe delay in ms, 0 to 255.
 name:    the program's name in the board window; default: the script's file name.
-lpt1_base, lpt2_base: for "direct", the real port: "auto", a device such as "/dev/parport1",
+lpt1_base, lpt2_base: for "direct", the real port: a base as a number (0x378) or a text: "auto", a device such as "/dev/parport1",
          a hex base for raw port I/O as root ("0x378"), or for LPT2 "none"; None: as the settings say.
 run_without_board: on the virtual board, a board that cannot be reached raises vantix5.Error with
          the reason; True runs on without it instead, every write lost.
