@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <vantix5/vantix5.h>
+#include "board/chips/hd44780rom.h"
 #include "board/chips/supply.h"
 #include "boardlink/bus/bus.h"
 #include "boardlink/bus/moduleio.h"
@@ -41,8 +42,7 @@ void LcdText(Board& board, int line, std::string_view text) {
     BusUse use(board);
     modules::LcdSetAddress(line == 1 ? 0x00 : 0x40);
     const QString characters = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    for (const char32_t c : characters.toUcs4())
-        modules::LcdWriteData(c <= 0xFF ? static_cast<std::uint8_t>(c) : '?');
+    for (const char32_t c : characters.toUcs4()) modules::LcdWriteData(board::RomCode(c).value_or('?'));
     board.flush();
 }
 

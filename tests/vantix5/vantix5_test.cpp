@@ -33,20 +33,33 @@ TEST_F(Vantix5Board, LedPatternLightsItsLeds) {
     EXPECT_EQ(vboard.read(vantix5::Port::A), 0x08);  // an output port reads back its latch
 }
 
+// Text goes through the controller's character ROM: each character as the code that shows it,
+// '?' where the ROM has none (its 0x5C is the yen sign, its 0x7E an arrow).
 TEST_F(Vantix5Board, LcdShowsTheTextOnItsLine) {
     plug(board::ModuleKind::Lcd);
     vboard.mode(vantix5::kModeAllOutputs);
     vantix5::LcdInit(vboard);
+    const struct {
+        const char* text;  // UTF-8
+        std::string codes;
+    } cases[] = {
+        {"Ada", "Ada"},
+        {"Gr\u00FC\u00DFe",
+         "Gr\xF5\xE2"
+         "e"},
+        {"\u00E4\u00F6\u00FC \u00F1 \u00B0C",
+         "\xE1\xEF\xF5 \xEE \xDF"
+         "C"},
+        {"\u00B5s \u03C0 \u03A3 \u03A9", "\xE4s \xF7 \xF6 \xF4"},
+        {"\u00C4 \u20AC \\ ~ \u00A5", "? ? ? ? \x5C"},
+    };
+    for (const auto& c : cases) {
+        vantix5::LcdText(vboard, 2, c.text);
+        EXPECT_EQ(snap().lcd.lines[1].substr(0, c.codes.size()), c.codes) << c.text;
+    }
     vantix5::LcdText(vboard, 1, "Ada");
-    vantix5::LcdText(vboard, 2,
-                     "Gr\xC3\xA4"
-                     "ce \xE2\x82\xAC");  // UTF-8: a Latin-1 letter and one the LCD has not
-    const board::LcdView lcd = snap().lcd;
-    EXPECT_TRUE(lcd.displayOn);
-    EXPECT_EQ(lcd.lines[0].substr(0, 4), "Ada ");
-    EXPECT_EQ(lcd.lines[1].substr(0, 7),
-              "Gr\xE4"
-              "ce ?");
+    EXPECT_TRUE(snap().lcd.displayOn);
+    EXPECT_EQ(snap().lcd.lines[0].substr(0, 4), "Ada ");
 }
 
 TEST_F(Vantix5Board, AdcReadsEachChannelMostSignificantBitFirst) {

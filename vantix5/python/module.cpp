@@ -222,7 +222,9 @@ One board is open at a time.)");
           "LCD on port A: reset into the 4-bit interface, two lines, display on, cleared.");
     m.def("lcd_text", &vantix5::LcdText, py::arg("board"), py::arg("line"), py::arg("text"),
           py::call_guard<py::gil_scoped_release>(),
-          "Writes the text from the first position of line 1 or 2 (Latin-1 characters, '?' for others).");
+          "Writes the text from the first position of line 1 or 2; each character as the code of the LCD's "
+          "character ROM that shows it (ASCII but backslash and tilde, ä ö ü ß ñ µ ° π Σ Ω and others), '?' "
+          "where it has none.");
     m.def(
         "lcd_command",
         [](vantix5::Board& b, long long i) { vantix5::LcdCommand(b, Byte(i, "an instruction")); },

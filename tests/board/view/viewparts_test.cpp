@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "board/chips/hd44780rom.h"
 #include "board/view/inputwidgets.h"
 #include "board/view/lcdfont.h"
 #include "board/view/modulewidgets.h"
@@ -53,7 +54,7 @@ TEST(LcdFont, GlyphsAtKnownPlaces) {
 
 TEST(LcdFont, CodesWithoutAGlyph) {
     // CGRAM codes and katakana we do not draw show the box; the ROM's empty ranges show nothing.
-    for (const int code : {0x00, 0x07, 0x08, 0x0F, 0xB1, 0xFF})
+    for (const int code : {0x00, 0x07, 0x08, 0x0F, 0xB1, 0xF0})
         EXPECT_EQ(LcdGlyph(code), PlaceholderGlyph()) << code;
     for (const int code : {0x10, 0x1F, 0x80, 0x9F, 0xA0}) EXPECT_TRUE(Blank(LcdGlyph(code))) << code;
     // Symbols among the katakana that we do draw.
@@ -164,6 +165,29 @@ TEST(Tone, WithoutAnOutputDeviceStaysSilentAndQuiet) {
     EXPECT_FALSE(tone.playing());
     tone.setFrequency(0.0);
     EXPECT_FALSE(tone.playing());
+}
+
+}  // namespace
+
+namespace {
+
+// Every character the library writes to the LCD beyond ASCII has a glyph of its own in the
+// board's font, and ASCII's printable codes all have one.
+TEST(LcdFont, DrawsEveryCodeTheRomTableGives) {
+    for (const board::RomCharacter& entry : board::RomCharactersBeyondAscii())
+        EXPECT_NE(board::view::LcdGlyph(entry.code), board::view::PlaceholderGlyph())
+            << "code 0x" << std::hex << int(entry.code) << " for U+" << std::uint32_t(entry.character);
+    for (char32_t c = 0x20; c <= 0x7D; ++c) {
+        const auto code = board::RomCode(c);
+        if (c == U'\\') {
+            EXPECT_FALSE(code);
+            continue;
+        }
+        ASSERT_TRUE(code) << std::uint32_t(c);
+        EXPECT_NE(board::view::LcdGlyph(*code), board::view::PlaceholderGlyph()) << std::uint32_t(c);
+    }
+    EXPECT_FALSE(board::RomCode(U'~'));
+    EXPECT_FALSE(board::RomCode(U'\u00C4'));
 }
 
 }  // namespace

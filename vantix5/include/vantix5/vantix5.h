@@ -140,7 +140,9 @@ void SegmentScan(Board& board, const std::array<std::uint8_t, 4>& codes);
 // The reset sequence, two lines, display on with a blinking cursor, cleared.
 void LcdInit(Board& board);
 // Writes the text from the first position of the line (1 or 2); throws ArgumentError for another line.
-// Characters go as their Latin-1 code, '?' where there is none; the line shows its first 16.
+// Text is UTF-8; each character goes as the code of the controller's character ROM that shows it
+// (ASCII but backslash and tilde; ¥ → ← ° ä ö ü ß ñ µ α β ε σ ρ θ π Σ Ω √ ∞ ÷ ¢ █ and the
+// katakana signs), '?' where the ROM has none; the line shows its first 16.
 void LcdText(Board& board, int line, std::string_view text);
 void LcdCommand(Board& board, std::uint8_t instruction);
 void LcdCharacter(Board& board, std::uint8_t code);
