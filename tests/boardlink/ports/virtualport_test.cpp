@@ -760,6 +760,9 @@ TEST_F(VirtualBoardTest, EveryNewBoardGetsTheProgramsModeWord) {
         status(port, boardlink::Lpt2Address);
     }
     ASSERT_TRUE(port.connected(boardlink::Lpt2Address));
+    // A cycle that was under way as the board came up may have reached it half, and been warned
+    // about: what counts is every cycle after that.
+    lpt2->withBoard([](HostedBoard& h) { h.board.clearWarnings(); });
     boardlink::WritePort(0x81, boardlink::PortA);
     status(port, boardlink::Lpt2Address);
     board::Snapshot there = snapshot(*lpt2);
@@ -777,6 +780,7 @@ TEST_F(VirtualBoardTest, EveryNewBoardGetsTheProgramsModeWord) {
     }
     ASSERT_NE(lpt2.get(), gone);
     ASSERT_TRUE(port.connected(boardlink::Lpt2Address));
+    lpt2->withBoard([](HostedBoard& h) { h.board.clearWarnings(); });
     boardlink::WritePort(0x42, boardlink::PortA);
     status(port, boardlink::Lpt2Address);
     there = snapshot(*lpt2);
