@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wine
     qt6-multimedia-dev
-    xvfb xauth xdotool
+    xvfb xauth xdotool openbox
     sigrok-cli gtkwave
     clang libclang-rt-14-dev clang-format
     x11-utils
