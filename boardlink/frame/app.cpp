@@ -45,26 +45,6 @@ void applyClassicLook(QApplication& app) {
     app.setFont(font);
 }
 
-// For start-up measurements (VANTIX_EXIT_WHEN_SHOWN=1): once the window is exposed, one line
-// "shown <monotonic ns>" on stderr, and the program ends.
-class ShownReporter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && window && window->isExposed() && !told_) {
-            told_ = true;
-            std::fprintf(stderr, "shown %lld\n", static_cast<long long>(MonotonicNs()));
-            std::fflush(stderr);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-
-private:
-    bool told_ = false;
-};
-
 // Runs an action once, when the window it watches is first exposed.
 class FirstExpose : public QObject {
 public:
@@ -122,8 +102,14 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
         });
         form->winId();
         form->windowHandle()->installEventFilter(priority);
+        // For start-up measurements (VANTIX_EXIT_WHEN_SHOWN=1): once the window is exposed, one
+        // line "shown <monotonic ns>" on stderr, and the program ends.
         if (qEnvironmentVariableIntValue("VANTIX_EXIT_WHEN_SHOWN") == 1)
-            form->windowHandle()->installEventFilter(new ShownReporter(&app));
+            form->windowHandle()->installEventFilter(new FirstExpose(&app, [] {
+                std::fprintf(stderr, "shown %lld\n", static_cast<long long>(MonotonicNs()));
+                std::fflush(stderr);
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            }));
         form->show();
         code = QApplication::exec();
     }
