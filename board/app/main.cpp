@@ -128,10 +128,7 @@ int main(int argc, char** argv) {
     // the board is up: a long start (fonts, a slow PC) never meets the real-time CPU limit.
     const bool sayPriority = parser.isSet(verbose);
     QTimer::singleShot(0, app.get(), [sayPriority] {
-        const boardlink::RealtimeOutcome priority = boardlink::RequestRealtime(false);
-        if (!sayPriority) return;
-        std::fprintf(stderr, "vantix-board: %s\n", priority.describe().c_str());
-        boardlink::SayWhenDemoted("vantix-board");
+        boardlink::RequestRealtimeFor(kName.toStdString(), false, sayPriority);
     });
     const int code = QCoreApplication::exec();
     boards.setOnOpened(nullptr);

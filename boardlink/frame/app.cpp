@@ -93,12 +93,8 @@ int RunDemo(int argc, char** argv, const DemoProgram& program) {
         // Real-time priority once the window is up: a start-up that runs long without sleeping
         // (fonts, plugins, a slow PC) is then over, and never meets the real-time CPU limit.
         auto* priority = new FirstExpose(&app, [&parsed] {
-            const QByteArray name = QCoreApplication::applicationName().toLocal8Bit();
-            const RealtimeOutcome outcome = RequestRealtime(parsed.options.exactTiming);
-            if (parsed.options.verbose) {
-                std::fprintf(stderr, "%s: %s\n", name.constData(), outcome.describe().c_str());
-                SayWhenDemoted(name.toStdString());
-            }
+            RequestRealtimeFor(QCoreApplication::applicationName().toLocal8Bit().toStdString(),
+                               parsed.options.exactTiming, parsed.options.verbose);
         });
         form->winId();
         form->windowHandle()->installEventFilter(priority);

@@ -246,17 +246,16 @@ void KeepRealtimeAllowance() {
     setrlimit(RLIMIT_RTPRIO, &raised);
 }
 
-void SayWhenDemoted(const std::string& programName) {
-    if (programName.empty()) {
-        g_demotedLineLength.store(0);
-        return;
-    }
+RealtimeOutcome RequestRealtimeFor(const std::string& program, bool exactTiming, bool verbose) {
+    const RealtimeOutcome outcome = RequestRealtime(exactTiming);
+    if (!verbose) return outcome;
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), outcome.describe().c_str());
     const int length =
         std::snprintf(g_demotedLine, sizeof g_demotedLine,
-                      "%s: normal priority for the bus thread from now on: it ran %llu ms "
-                      "without sleeping\n",
-                      programName.c_str(), static_cast<unsigned long long>(kRunWithoutSleepUs / 2 / 1000));
+                      "%s: normal priority for the bus thread from now on: it ran %llu ms without sleeping\n",
+                      program.c_str(), static_cast<unsigned long long>(kRunWithoutSleepUs / 2 / 1000));
     g_demotedLineLength.store(length > 0 ? std::min<std::size_t>(length, sizeof g_demotedLine - 1) : 0);
+    return outcome;
 }
 
 RealtimeOutcome RequestRealtime(bool exactTiming) {

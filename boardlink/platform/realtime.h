@@ -79,8 +79,8 @@ RealtimeOutcome RequestRealtime(bool exactTiming);
 // Raises RLIMIT_RTPRIO to the wanted priority while the process may (root), so that it can still
 // ask for real-time priority by itself after it has given up its privileges.
 void KeepRealtimeAllowance();
-// When SIGXCPU demotes the thread, one line on stderr "<programName>: normal priority ...";
-// an empty name: nothing is said.
-void SayWhenDemoted(const std::string& programName);
+// What a program does once it is up: asks for the calling thread, and with verbose says on stderr
+// "<program>: <outcome>", and again when SIGXCPU later demotes the thread.
+RealtimeOutcome RequestRealtimeFor(const std::string& program, bool exactTiming, bool verbose);
 
 }  // namespace boardlink
