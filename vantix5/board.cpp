@@ -88,6 +88,13 @@ void SetUpBus(const Options& options) {
     boardlink::BuildLevelTable();
 }
 
+// Gives the bus back: no board is open, and the bus asks nothing of the library any more.
+void ReleaseBus() {
+    boardlink::SetCycleGate(nullptr);
+    boardlink::SetSleepCheck(nullptr);
+    g_boardOpen = false;
+}
+
 std::string ProgramName(const Options& options) {
     if (!options.name.empty()) return options.name;
     return program_invocation_short_name;
@@ -144,7 +151,7 @@ Board::Board(const Options& options) : state_(std::make_unique<State>()) {
     const auto settings =
         boardlink::ResolveBackendSettings(given, boardlink::DefaultSettingsSources(), settingsError);
     if (!settings) {
-        g_boardOpen = false;
+        ReleaseBus();
         throw Error(settingsError.toStdString());
     }
     demo.io = settings->io.value;
@@ -153,12 +160,12 @@ Board::Board(const Options& options) : state_(std::make_unique<State>()) {
     std::string error;
     state_->backend = boardlink::OpenBackend(demo, error);
     if (!state_->backend) {
-        g_boardOpen = false;
+        ReleaseBus();
         throw Error(error);
     }
     if (!state_->backend->portOpen(boardlink::PortAddress)) {
         state_->backend.reset();
-        g_boardOpen = false;
+        ReleaseBus();
         throw Error("LPT" + std::to_string(options.lpt) +
                     " is closed: direct I/O has no port for it (give lpt2Base, such as /dev/parport1)");
     }
@@ -170,7 +177,7 @@ Board::Board(const Options& options) : state_(std::make_unique<State>()) {
         const std::string absent = state_->backend->boardAbsence(boardlink::PortAddress);
         if (!absent.empty()) {
             state_->backend.reset();
-            g_boardOpen = false;
+            ReleaseBus();
             throw Error(absent);
         }
     }
@@ -220,7 +227,7 @@ void Board::close() {
                 boardlink::SetPortIo(nullptr);
                 state_->backend.reset();
             }
-            g_boardOpen = false;
+            ReleaseBus();
         }
     }
     g_stop = kGoOn;

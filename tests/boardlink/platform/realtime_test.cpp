@@ -249,11 +249,18 @@ void BecomeRealtimeOrExit(const RealtimeAbilities& abilities) {
     std::_Exit(2);
 }
 
-TEST(RealtimeGuard, AThreadThatNeverSleepsIsDemoted) {
+// The guard's tests run where the process may turn real-time, each in a child process.
+class RealtimeGuard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!abilities.capSysNice && abilities.rtprioHard == 0)
+            GTEST_SKIP() << "this process may not run real-time (no CAP_SYS_NICE, RLIMIT_RTPRIO 0)";
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
     const RealtimeAbilities abilities = boardlink::ReadRealtimeAbilities();
-    if (!abilities.capSysNice && abilities.rtprioHard == 0)
-        GTEST_SKIP() << "this process may not run real-time (no CAP_SYS_NICE, RLIMIT_RTPRIO 0)";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+};
+
+TEST_F(RealtimeGuard, AThreadThatNeverSleepsIsDemoted) {
     EXPECT_EXIT(
         {
             BecomeRealtimeOrExit(abilities);
@@ -270,11 +277,7 @@ TEST(RealtimeGuard, AThreadThatNeverSleepsIsDemoted) {
 // SIGXCPU goes to the process: whichever thread runs the handler, the real-time one is demoted,
 // also once the process has given up the privilege that made it real-time (the policy it was
 // given keeps SCHED_RESET_ON_FORK, and without privilege the kernel refuses to drop that flag).
-TEST(RealtimeGuard, AnotherThreadDemotesItAfterThePrivilegesAreGone) {
-    const RealtimeAbilities abilities = boardlink::ReadRealtimeAbilities();
-    if (!abilities.capSysNice && abilities.rtprioHard == 0)
-        GTEST_SKIP() << "this process may not run real-time (no CAP_SYS_NICE, RLIMIT_RTPRIO 0)";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(RealtimeGuard, AnotherThreadDemotesItAfterThePrivilegesAreGone) {
     EXPECT_EXIT(
         {
             BecomeRealtimeOrExit(abilities);
