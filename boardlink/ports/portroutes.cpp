@@ -49,10 +49,18 @@ public:
 
     std::optional<PortRoute> resolve(const std::string& value, int lpt, std::string& error) const {
         const std::string option = "--lpt" + std::to_string(lpt);
-        if (value == "auto") return automatic(lpt, error);
-        if (lpt == 2 && value == "none") return PortRoute{};
-        if (!value.empty() && value[0] == '/') return device(value);
-        if (auto base = ParseHexBase(value)) return raw(*base, option, error);
+        switch (ClassifyPortValue(value, lpt == 2)) {
+            case PortValue::Auto:
+                return automatic(lpt, error);
+            case PortValue::None:
+                return PortRoute{};
+            case PortValue::Device:
+                return device(value);
+            case PortValue::Base:
+                return raw(*ParseHexBase(value), option, error);
+            case PortValue::Bad:
+                break;
+        }
         error = "'" + value + "' is not a port for " + option + ": " + BaseHint(value);
         return std::nullopt;
     }
@@ -144,9 +152,12 @@ std::optional<std::uint16_t> ParseHexBase(const std::string& text) {
     return static_cast<std::uint16_t>(value);
 }
 
-bool IsPortRouteValue(const std::string& value, bool lpt2) {
-    return value == "auto" || (lpt2 && value == "none") || (!value.empty() && value[0] == '/') ||
-           ParseHexBase(value).has_value();
+PortValue ClassifyPortValue(const std::string& value, bool lpt2) {
+    if (value == "auto") return PortValue::Auto;
+    if (lpt2 && value == "none") return PortValue::None;
+    if (!value.empty() && value[0] == '/') return PortValue::Device;
+    if (ParseHexBase(value)) return PortValue::Base;
+    return PortValue::Bad;
 }
 
 std::string PortRoute::describe() const {

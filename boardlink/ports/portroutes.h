@@ -58,7 +58,9 @@ RouteResolution ResolvePortRoutes(const std::string& lpt1, const std::string& lp
                                   const std::string& procDir,
                                   const std::string& deviceDir = kParportDeviceDir);
 
-// Whether a value can name a route at all (the settings check it before anything is opened).
-bool IsPortRouteValue(const std::string& value, bool lpt2);
+// What a value for LPT1 or LPT2 names, by its form alone: the settings check it before anything is
+// opened, and resolving a route goes by it.
+enum class PortValue { Auto, None, Device, Base, Bad };
+PortValue ClassifyPortValue(const std::string& value, bool lpt2);
 
 }  // namespace boardlink

@@ -30,7 +30,7 @@ QString Problem(const QString& key, const QString& value) {
         if (kBackends.contains(value)) return {};
         return QStringLiteral("is not a backend (choose %1)").arg(kBackends.join(QStringLiteral(", ")));
     }
-    if (IsPortRouteValue(value.toStdString(), key == QLatin1String("lpt2"))) return {};
+    if (ClassifyPortValue(value.toStdString(), key == QLatin1String("lpt2")) != PortValue::Bad) return {};
     return key == QLatin1String("lpt2")
                ? QStringLiteral(
                      "is not a port (auto, none, a device such as /dev/parport1, or a hex base such as "
