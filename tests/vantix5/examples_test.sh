@@ -59,8 +59,19 @@ for language in $languages; do
     plug lpt1 dipsw
     plug lpt2 segment
     "$ctl" dip 1 on >/dev/null && "$ctl" dip 3 on >/dev/null
-    run dipsw 0.5
-    expect lpt2 "program $shown" "segments 0x06 0x3f 0x06 0x3f"
+    # The display reads as the eye sees it while the program scans it; afterwards only the digit
+    # it scanned last stays lit, as on the board.
+    run dipsw 3 &
+    runner=$!
+    scanned=""
+    for _ in $(seq 50); do
+        sleep 0.1
+        "$ctl" --lpt2 state | grep -qxF "segments 0x06 0x3f 0x06 0x3f" && { scanned=yes; break; }
+    done
+    wait "$runner" || fail "dipsw ($language) exits $?"
+    [ -n "$scanned" ] || fail "dipsw ($language): the display never read 1 0 1 0 while scanned"
+    shown=$([ "$language" = python ] && echo dipsw.py || echo example-dipsw)
+    expect lpt2 "program $shown"
     expect lpt1 "program $shown" "dip 1 0 1 0"
 
     example=adc

@@ -258,7 +258,8 @@ TEST_F(Board, SegmentsOnTimeIsTheFractionOfTheLastHalfSecond) {
     // Over the last half second, to the eye's resolution of a fiftieth of it.
     EXPECT_NEAR(s.segments[2][1].onFraction, 0.5, 0.025);
     EXPECT_NEAR(s.segments[2][2].onFraction, 0.5, 0.025);
-    EXPECT_TRUE(s.segments[2][1].lit);  // the brightest of the display, however dim
+    // Out for the last 250 ms: the eye sees it dark, though it was on for half the time.
+    EXPECT_FALSE(s.segments[2][1].lit);
     EXPECT_EQ(s.segments[2][0].onFraction, 0.0f);
     EXPECT_EQ(s.segments[1][1].onFraction, 0.0f);
     WritePort(7, PortB);  // selects no digit
