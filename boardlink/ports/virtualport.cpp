@@ -39,6 +39,9 @@ constexpr std::size_t kSendBufferBytes = 4096;
 constexpr auto kFirstAnswerWait = std::chrono::milliseconds(50);
 // A board that refuses or hangs up is asked again less and less often, up to this interval.
 constexpr auto kLongestRetryInterval = std::chrono::seconds(8);
+// Writes made while a board the program started comes up wait for it, up to this many bytes
+// (a few thousand drives) and as long as the board is given to come up.
+constexpr std::size_t kHeldBytes = 64 * 1024;
 
 std::int64_t Ns(std::chrono::nanoseconds d) {
     return d.count();
@@ -60,8 +63,16 @@ public:
     bool connected() const { return state_ == State::Open; }
     std::uint32_t generation() const { return generation_; }
 
-    // Reaches the board if it is time to try, as an access does.
-    void tryReach() { ready(); }
+    // Reaches the board if it is time to try, as an access does; starts one when none listens.
+    // A bus cycle asks this before it begins, so a board started here gets whole cycles.
+    void tryReach() {
+        cycleAware_ = true;
+        ready(true);
+    }
+    // The board was started (or tried) when the program opened the port: not again in this outage.
+    void startedAtOpen() { startTried_ = true; }
+    // Writes wait for a board coming up.
+    bool holding() const { return !held_.empty(); }
 
     // One attempt now: an answer still awaited is waited for further, otherwise a new connection
     // is made; either way the board's answer is awaited up to the reply timeout.
@@ -76,14 +87,19 @@ public:
     // A drive waits in the buffer with its own timestamp, so the board sees the same timing; the
     // buffer goes out when it fills, with a sense, or at flush().
     void drive(const board::PcPins& pins, board::Time t) override {
-        if (!ready()) return;
+        if (!ready(!cycleAware_)) {
+            // A board the program started is coming up: the write waits for it.
+            if (MonotonicNs() < startDeadlineNs_ && held_.size() < kHeldBytes)
+                wire::AppendDrive(held_, t.count(), pins.data, pins.control);
+            return;
+        }
         wire::AppendDrive(pending_, t.count(), pins.data, pins.control);
         if (pending_.size() >= kSendBufferBytes) flush();
     }
 
     board::BoardPins sense(board::Time t) override {
         char reply[wire::kPinsSize];
-        if (!ready()) return {};
+        if (!ready(!cycleAware_)) return {};
         pending_ += wire::EncodeSense(t.count());  // one send carries the waiting drives too
         if (!flush() || !receive(reply, sizeof reply)) return {};
         if (reply[0] != static_cast<char>(wire::Type::Pins)) {
@@ -95,6 +111,7 @@ public:
 
     // Sends the waiting drives; false when the board went away.
     bool flush() {
+        if (!held_.empty()) ready();  // the board they wait for may answer now
         if (pending_.empty()) return true;
         const bool sent = send(pending_);
         pending_.clear();
@@ -111,8 +128,9 @@ private:
 
     const char* name() const { return settings_.program.c_str(); }
 
-    // Connected now, or as far as the board lets a connection get without waiting for it.
-    bool ready() {
+    // Connected now, or as far as the board lets a connection get without waiting for it; with
+    // mayStart, a board is started where none listens.
+    bool ready(bool mayStart = false) {
         if (state_ == State::Open) return true;
         Reach reach = lastReach_;
         if (state_ == State::Greeting) {
@@ -120,7 +138,7 @@ private:
         } else if (MonotonicNs() >= nextAttemptNs_) {
             std::optional<Reach> dialled = dial(std::chrono::milliseconds(0));
             if (!dialled) dialled = greet(kFirstAnswerWait);
-            if (*dialled == Reach::NoBoard) startBoard();
+            if (*dialled == Reach::NoBoard && mayStart) startBoard();
             reach = settle(*dialled);
         }
         tell(reach);
@@ -177,8 +195,14 @@ private:
     Reach settle(Reach reach) {
         const std::int64_t now = MonotonicNs();
         if (reach == Reach::Connected) {
-            if (boardMayBeNew_) ++generation_;
+            // A board this program started had its generation counted when it was started.
+            if (boardMayBeNew_ && !startedNew_) ++generation_;
             boardMayBeNew_ = false;
+            startedNew_ = false;
+            // What waited for it goes first, in order.
+            pending_.swap(held_);
+            pending_ += held_;
+            held_.clear();
             if (told_.any())
                 std::fprintf(stderr, "%s: the board on %s is back\n", name(), PortLabel(base_).c_str());
             told_.reset();
@@ -194,15 +218,20 @@ private:
                 backoff_ = std::min<std::chrono::nanoseconds>(2 * backoff_, kLongestRetryInterval);
             }
             nextAttemptNs_ = now + Ns(wait);
+            if (now >= startDeadlineNs_) {
+                held_.clear();
+                startedNew_ = false;
+            }
         }
         if (reach == Reach::NoBoard || reach == Reach::Busy) boardMayBeNew_ = true;
         lastReach_ = reach;
         return reach;
     }
 
-    // A board for LPT2, once per outage: the program has just started using that port.
+    // A board, once per outage: the program has just started using the port (LPT2), or uses it
+    // again after its board went away (the user closed it).
     void startBoard() {
-        if (base_ != Lpt2Address || !settings_.startBoard || startTried_) return;
+        if (!settings_.startBoard || startTried_) return;
         startTried_ = true;
         if (const std::string why = settings_.startBoard(base_); !why.empty()) {
             std::fprintf(stderr, "%s: cannot start the virtual board for %s: %s\n", name(),
@@ -211,6 +240,10 @@ private:
         }
         std::fprintf(stderr, "%s: starting the virtual board for %s\n", name(), PortLabel(base_).c_str());
         startDeadlineNs_ = MonotonicNs() + Ns(kBoardStartWait);
+        // The board that comes up is at power-on: the cycle about to begin carries the mode word,
+        // and waits for it with the writes after it.
+        ++generation_;
+        startedNew_ = true;
     }
 
     // Says once per outage, and once per cause, why the board cannot be reached.
@@ -296,8 +329,13 @@ private:
     bool startTried_ = false;           // a board was started (or tried) in this outage
     std::int64_t startDeadlineNs_ = 0;  // until then, a started board is looked for often
     std::string pending_;               // drives (and a sense) not sent yet
-    std::uint32_t generation_ = 0;      // boards reached that may have been at power-on
-    bool boardMayBeNew_ = true;         // nothing listened, or the board refused, since the last one
+    std::string held_;                  // drives waiting for a board coming up
+    bool startedNew_ = false;           // a board started in this outage, its generation counted
+    // The bus asks before each cycle (tryReach): a board is started there, never in mid-cycle.
+    // Until it does, any access may start one.
+    bool cycleAware_ = false;
+    std::uint32_t generation_ = 0;  // boards reached that may have been at power-on
+    bool boardMayBeNew_ = true;     // nothing listened, or the board refused, since the last one
 };
 
 // A printer port on the PC side with its cable to one board.
@@ -338,6 +376,22 @@ void VirtualPort::out(std::uint16_t port, std::uint8_t value) {
     const bool wasEmpty = !p->link.hasPending();
     p->port.write(port & 0x3, value, board::Time(MonotonicNs()));
     if (wasEmpty && p->link.hasPending() && !idleHook_) hookIdle();
+    if (p->link.holding()) deliverHeldLater();
+}
+
+void VirtualPort::deliverHeldLater() {
+    // A program that wrote and went idle has its writes delivered once the board answers, with
+    // no access of its own to carry them.
+    if (heldTimer_ || !QCoreApplication::instance() || !QAbstractEventDispatcher::instance()) return;
+    heldTimer_ = std::make_unique<QTimer>();
+    heldTimer_->setInterval(kBoardStartPoll);
+    QObject::connect(heldTimer_.get(), &QTimer::timeout, [this] {
+        flush();
+        bool holding = false;
+        for (auto& p : printers_) holding = holding || p->link.holding();
+        if (!holding) heldTimer_.release()->deleteLater();
+    });
+    heldTimer_->start();
 }
 
 std::uint32_t VirtualPort::boardGeneration(std::uint16_t base) {
@@ -399,6 +453,7 @@ std::unique_ptr<VirtualPort> OpenVirtualBoard(VirtualPort::Settings settings) {
     const std::string failure =
         settings.directory.empty() ? std::string() : BoardStartFailurePath(settings.directory, Lpt1Address);
     if (!failure.empty()) ::unlink(failure.c_str());
+    port->printerAt(Lpt1Address)->link.startedAtOpen();
     if (const std::string why = settings.startBoard(Lpt1Address); !why.empty()) {
         std::fprintf(stderr, "%s: cannot start the virtual board: %s\n", settings.program.c_str(),
                      why.c_str());

@@ -12,6 +12,7 @@
 // programs as it serves) is waited for in the background, with one connection at a time.
 
 #include <QMetaObject>
+#include <QTimer>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -30,8 +31,9 @@ public:
         std::string program;    // the name the hello carries
         std::chrono::milliseconds retryInterval{1000};  // between two attempts to reach a board
         std::chrono::milliseconds replyTimeout{500};    // a board that takes longer is taken as gone
-        // Starts a board for LPT2 when the program uses LPT2 and none answers there, once per
-        // outage; empty on success, else why not. Unset: no board is started.
+        // Starts a board when the program uses a port where none answers (LPT2 first used, or
+        // a board gone since), once per outage; empty on success, else why not. Unset: no board
+        // is started. The writes made while it comes up wait for it.
         std::function<std::string(std::uint16_t base)> startBoard{};
     };
 
@@ -66,6 +68,8 @@ public:
 
 private:
     void hookIdle();
+    // Polls while writes wait for a board coming up, so that they reach it when it answers.
+    void deliverHeldLater();
 
     struct Printer;
     Printer* printerAt(std::uint16_t base) const;
@@ -77,12 +81,14 @@ private:
     Reach lastReach_ = Reach::NoBoard;                  // LPT1's, when it was opened
     std::string startFailure_;                          // why the board started for LPT1 did not come up
     QMetaObject::Connection idleHook_;                  // flushes when the event loop goes idle
+    std::unique_ptr<QTimer> heldTimer_;                 // while writes wait for a board
 };
 
 // The backend as a program opens it: reaches the board on LPT1 and, when nothing listens there
 // and autostart is allowed, starts one and waits a few seconds for it to listen. A board that is
 // there but busy or not answering is not started again. With autostart, LPT2's board is started
-// when the program first uses LPT2.
+// when the program first uses LPT2, and a board that went away (closed by the user) is started
+// again at the program's next bus cycle on its port, once per outage.
 std::unique_ptr<VirtualPort> OpenVirtualBoard(const std::string& program);
 // The same with the settings given: the board's directory, and the routine that starts a board
 // (unset: none is started).

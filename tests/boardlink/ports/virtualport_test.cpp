@@ -712,7 +712,7 @@ TEST_F(VirtualBoardTest, PickingLpt2StartsItsBoardOncePerOutage) {
     const std::int64_t deadline = boardlink::MonotonicNs() + 5'000'000'000;
     while (!port.connected(boardlink::Lpt2Address) && boardlink::MonotonicNs() < deadline) {
         const std::int64_t start = boardlink::MonotonicNs();
-        status(port, boardlink::Lpt2Address);
+        read(boardlink::PortA);  // a bus cycle on LPT2 starts its board
         longestNs = std::max(longestNs, boardlink::MonotonicNs() - start);
     }
     ASSERT_TRUE(port.connected(boardlink::Lpt2Address));
@@ -728,7 +728,8 @@ TEST_F(VirtualBoardTest, PickingLpt2StartsItsBoardOncePerOutage) {
     testing::internal::CaptureStderr();
 
     lpt2->stop();
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(status(port, boardlink::Lpt2Address), 0x7F);
+    for (int i = 0; i < 20; ++i) read(boardlink::PortA);
+    EXPECT_EQ(status(port, boardlink::Lpt2Address), 0x7F);
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(started, (std::vector<std::uint16_t>{boardlink::Lpt2Address, boardlink::Lpt2Address}));
     EXPECT_EQ(told.find("no second start in this test"), told.rfind("no second start in this test")) << told;
@@ -796,6 +797,55 @@ TEST_F(VirtualBoardTest, EveryNewBoardGetsTheProgramsModeWord) {
     boardlink::WritePort(0x01, boardlink::PortB);
     status(port);
     EXPECT_EQ(snapshot(lpt1).leds, 0x18);
+}
+
+// A board the user closed under a running program is started again by its next bus cycle, once per
+// outage; the writes made while it comes up reach it in order, behind the mode word it needs.
+TEST_F(VirtualBoardTest, AClosedBoardComesBackWithTheWritesMadeMeanwhile) {
+    std::unique_ptr<BoardServer> again;
+    std::vector<std::uint16_t> started;
+    VirtualPort::Settings s = settings("led-demo");
+    s.startBoard = [&](std::uint16_t base) {
+        started.push_back(base);
+        if (again) return std::string("no second start in this test");
+        again = std::make_unique<BoardServer>(base, dir.path);  // it listens once the test starts it
+        return std::string();
+    };
+    VirtualPort port(s);
+    ASSERT_TRUE(port.connect(boardlink::Lpt1Address));
+    boardlink::SetPortIo(&port);
+    boardlink::SetProgramModeWord(boardlink::ModeAllOutputs);
+    boardlink::WriteControl(boardlink::ModeAllOutputs);
+    boardlink::WritePort(0x18, boardlink::PortA);
+    status(port);
+
+    testing::internal::CaptureStderr();
+    lpt1.stop();
+    EXPECT_EQ(status(port), 0x7F) << "the read that finds the board gone";
+    EXPECT_TRUE(started.empty()) << "a board is started by a bus cycle, not by a read under way";
+    boardlink::WritePort(0x42, boardlink::PortA);  // starts the board, and waits for it
+    boardlink::WritePort(0x43, boardlink::PortB);
+    ASSERT_EQ(started, std::vector<std::uint16_t>{boardlink::Lpt1Address});
+    ASSERT_EQ(again->start(), "");
+    const std::int64_t deadline = boardlink::MonotonicNs() + 5'000'000'000;
+    while (!port.connected(boardlink::Lpt1Address) && boardlink::MonotonicNs() < deadline) port.flush();
+    ASSERT_TRUE(port.connected(boardlink::Lpt1Address));
+    status(port);
+    const board::Snapshot there = snapshot(*again);
+    EXPECT_EQ(there.modeWord, 0x80);
+    EXPECT_EQ(there.leds, 0x42);
+    EXPECT_EQ(there.ports[1], 0x43);
+    EXPECT_TRUE(there.warnings.empty()) << there.warnings.front().text;
+    // The board counted once: the program's next cycle carries no second mode word, which would
+    // clear port A.
+    boardlink::WritePort(0x44, boardlink::PortB);
+    status(port);
+    EXPECT_EQ(snapshot(*again).leds, 0x42);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("led-demo: starting the virtual board for LPT1 (0x378)\n"), std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("no virtual board on"), told.rfind("no virtual board on")) << "told once: " << told;
+    EXPECT_NE(told.find("led-demo: the board on LPT1 (0x378) is back\n"), std::string::npos) << told;
 }
 
 // The board a program starts: the one beside the program, else the first in an absolute
