@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QToolButton>
@@ -42,7 +43,25 @@ QString BoardTitle(std::uint16_t base, const std::string& lastProgram, int progr
     return port + QStringLiteral(" - no program connected (last: %1)").arg(program);
 }
 
+QString CloseQuestion(const std::vector<std::string>& programs) {
+    if (programs.empty()) return {};
+    QStringList names;
+    for (const std::string& p : programs) names << QString::fromStdString(p);
+    const QString who = names.size() == 1 ? names.front()
+                                          : names.mid(0, names.size() - 1).join(QStringLiteral(", ")) +
+                                                QStringLiteral(" and ") + names.back();
+    return QStringLiteral(
+               "%1 %2 this board. Close it anyway?\n\nA program started from the menu starts "
+               "the board again the next time it uses the port; until then its writes are lost.")
+        .arg(who, names.size() == 1 ? QStringLiteral("uses") : QStringLiteral("use"));
+}
+
 BoardWindow::BoardWindow(const std::vector<host::BoardServer*>& servers, QWidget* parent) : QWidget(parent) {
+    askToClose = [this](const QString& question) {
+        return QMessageBox::question(this, QStringLiteral("Close the board"), question,
+                                     QMessageBox::Close | QMessageBox::Cancel,
+                                     QMessageBox::Cancel) == QMessageBox::Close;
+    };
     setWindowTitle(QStringLiteral("VANTIX-5 board"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
@@ -103,6 +122,16 @@ void BoardWindow::placeMonitor() {
 }
 
 void BoardWindow::closeEvent(QCloseEvent* event) {
+    std::vector<std::string> programs;
+    for (const Pane& pane : panes_)
+        pane.server->withBoard([&](const host::HostedBoard& h) {
+            programs.insert(programs.end(), h.connected.begin(), h.connected.end());
+        });
+    if (const QString question = CloseQuestion(programs);
+        !question.isEmpty() && askToClose && !askToClose(question)) {
+        event->ignore();
+        return;
+    }
     // The monitor's window goes with the board's.
     if (monitor_) monitor_->hide();
     QWidget::closeEvent(event);

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class MonitorPanel;
 // A pane's caption: the port and the program connected now, or that none is, naming the last.
 QString BoardTitle(std::uint16_t base, const std::string& lastProgram, int programsConnected);
 
+// What closing the board asks while programs use it, naming them; empty when none does.
+QString CloseQuestion(const std::vector<std::string>& programs);
+
 class BoardWindow : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +48,10 @@ public:
     // Takes the place the user last gave the window (from memory, if any) or the one beside the
     // centred program window, and keeps the user's moves and resizes there from now on.
     void placeBesideProgram(QSettings* memory);
+
+    // Asks the user whether to close while programs use a board; yes by default through a
+    // message box. Tests give their own answer.
+    std::function<bool(const QString& question)> askToClose;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -7,50 +7,74 @@
 namespace board::app {
 
 namespace {
-
 constexpr std::uint8_t kWriteStrobe = BusDecoder::kWriteStrobePin;
+}  // namespace
 
-void WriteVcd(const History& history, std::uint64_t from, std::uint64_t to, std::ostream& out) {
-    // The waveform starts from the board as it was just before the first record.
-    const Record& first = history.at(from);
-    const auto before = from > history.first() ? history.boardAfter(from - 1) : nullptr;
-    const auto start = history.boardAfter(from);
-    const Board& at = before ? *before : *start;
-    const PcPins pins{static_cast<std::uint8_t>(first.data | kWriteStrobe | BusDecoder::kReadStrobePin),
-                      first.control};
-    boardlink::VcdRecorder vcd(out, Time(first.time), "exported from the board's bus monitor", pins,
-                               &at.ppi(), at.snapshot(Time(first.time)).ports);
+struct HistoryWriter::Vcd {
+    std::unique_ptr<boardlink::VcdRecorder> recorder;
     BusDecoder decoder;
-    for (std::uint64_t n = from; n <= to; ++n) {
-        const Record& r = history.at(n);
+    Time last{};
+};
+
+HistoryWriter::HistoryWriter(ExportFormat format, std::ostream& out) : format_(format), out_(out) {}
+
+HistoryWriter::~HistoryWriter() = default;
+
+void HistoryWriter::write(HistoryExcerpt& piece) {
+    if (piece.first() >= piece.end()) return;
+    if (format_ != ExportFormat::Vcd) {
+        if (!started_ && format_ == ExportFormat::Csv) out_ << Row::csvHeader() << '\n';
+        started_ = true;
+        for (std::uint64_t n = piece.first(); n < piece.end(); ++n) {
+            const Row row = piece.row(n);
+            out_ << (format_ == ExportFormat::Csv ? row.csv() : row.text()) << '\n';
+        }
+        return;
+    }
+    if (!vcd_) {
+        // The waveform starts from the board as it was just before the first record.
+        const Record& first = piece.at(piece.first());
+        const auto before = piece.boardBefore();
+        const PcPins pins{static_cast<std::uint8_t>(first.data | kWriteStrobe | BusDecoder::kReadStrobePin),
+                          first.control};
+        vcd_ = std::make_unique<Vcd>();
+        vcd_->recorder = std::make_unique<boardlink::VcdRecorder>(
+            out_, Time(first.time), "exported from the board's bus monitor", pins, &before->ppi(),
+            before->snapshot(Time(first.time)).ports);
+    }
+    for (std::uint64_t n = piece.first(); n < piece.end(); ++n) {
+        const Record& r = piece.at(n);
         const Time t(r.time);
+        vcd_->last = t;
         if (r.kind == RecordKind::Write) {
-            vcd.drive({static_cast<std::uint8_t>(r.data & ~kWriteStrobe), r.control}, t);
-            vcd.drive({r.data, r.control}, t);
+            vcd_->recorder->drive({static_cast<std::uint8_t>(r.data & ~kWriteStrobe), r.control}, t);
+            vcd_->recorder->drive({r.data, r.control}, t);
         } else if (r.kind == RecordKind::Read) {
-            decoder.drive({r.data, r.control});
-            vcd.drive({r.data, r.control}, t);
-            vcd.sense(decoder.sense(r.value), t);
+            vcd_->decoder.drive({r.data, r.control});
+            vcd_->recorder->drive({r.data, r.control}, t);
+            vcd_->recorder->sense(vcd_->decoder.sense(r.value), t);
         }
     }
-    vcd.finish(Time(history.at(to).time));
-    vcd.flush();
 }
 
-}  // namespace
+void HistoryWriter::finish() {
+    if (!vcd_) return;
+    vcd_->recorder->finish(vcd_->last);
+    vcd_->recorder->flush();
+}
 
 void ExportHistory(const History& history, std::uint64_t from, std::uint64_t to, ExportFormat format,
                    std::ostream& out) {
+    HistoryWriter writer(format, out);
     if (history.size() == 0) return;
     from = std::max(from, history.first());
     to = std::min(to, history.end() - 1);
     if (from > to) return;
-    if (format == ExportFormat::Vcd) return WriteVcd(history, from, to, out);
-    if (format == ExportFormat::Csv) out << Row::csvHeader() << '\n';
-    for (std::uint64_t n = from; n <= to; ++n) {
-        const Row row = history.row(n);
-        out << (format == ExportFormat::Csv ? row.csv() : row.text()) << '\n';
+    for (const RecordRun& piece : SplitRuns({{from, to}}, History::kBlock)) {
+        HistoryExcerpt excerpt = history.excerpt(piece.first, piece.last);
+        writer.write(excerpt);
     }
+    writer.finish();
 }
 
 std::vector<RecordRun> RunsOf(std::vector<std::uint64_t> numbers) {

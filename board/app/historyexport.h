@@ -3,6 +3,7 @@
 // same VCD waveform as the board's recordings.
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -11,6 +12,25 @@
 namespace board::app {
 
 enum class ExportFormat { Text, Csv, Vcd };
+
+// Writes a stretch of history piece by piece, each an excerpt taken under the board's lock and
+// written without it. Pieces come in order; a VCD wants them to follow each other.
+class HistoryWriter {
+public:
+    HistoryWriter(ExportFormat format, std::ostream& out);
+    ~HistoryWriter();
+    // Every record of the piece from its first().
+    void write(HistoryExcerpt& piece);
+    // Ends the file (a VCD's last time stamp).
+    void finish();
+
+private:
+    struct Vcd;
+    ExportFormat format_;
+    std::ostream& out_;
+    bool started_ = false;
+    std::unique_ptr<Vcd> vcd_;
+};
 
 // Writes records from..to (both included, clipped to the kept ones) of history.
 void ExportHistory(const History& history, std::uint64_t from, std::uint64_t to, ExportFormat format,

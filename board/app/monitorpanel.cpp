@@ -13,11 +13,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -25,7 +27,8 @@ namespace board::app {
 
 namespace {
 constexpr auto kUpdateInterval = std::chrono::milliseconds(100);
-// The most records written under the board's lock at once (a few milliseconds of work).
+// The most records taken out of the history under the board's lock at once: a copy of them and
+// of the board before them, well under a millisecond; they are written without the lock.
 constexpr std::uint64_t kRecordsPerLock = 4096;
 
 // A byte as typed: 0x19, 25, or 0b00011001.
@@ -170,17 +173,17 @@ MonitorPanel::MonitorPanel(host::BoardServer* server, QWidget* parent)
     exportMenu->addAction(QStringLiteral("Text..."), this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export as text"), {},
                                                           QStringLiteral("Text (*.txt)"));
-        if (!path.isEmpty()) exportTo(path, ExportFormat::Text);
+        if (!path.isEmpty()) exportReported(path, ExportFormat::Text);
     });
     exportMenu->addAction(QStringLiteral("CSV..."), this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export as CSV"), {},
                                                           QStringLiteral("CSV (*.csv)"));
-        if (!path.isEmpty()) exportTo(path, ExportFormat::Csv);
+        if (!path.isEmpty()) exportReported(path, ExportFormat::Csv);
     });
     exportMenu->addAction(QStringLiteral("VCD waveform..."), this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export as VCD"), {},
                                                           QStringLiteral("VCD (*.vcd)"));
-        if (!path.isEmpty()) exportTo(path, ExportFormat::Vcd);
+        if (!path.isEmpty()) exportReported(path, ExportFormat::Vcd);
     });
     exportButton->setMenu(exportMenu);
     QPushButton* copy =
@@ -397,16 +400,44 @@ std::pair<std::uint64_t, std::uint64_t> MonitorPanel::selectedRange() const {
     return {from, to};
 }
 
-std::string MonitorPanel::exportTo(const QString& path, ExportFormat format) const {
+bool MonitorPanel::writeRuns(const std::vector<RecordRun>& runs, HistoryWriter& writer, const QString& what) {
+    const std::vector<RecordRun> pieces = SplitRuns(runs, kRecordsPerLock);
+    QProgressDialog progress(what, QStringLiteral("Cancel"), 0, static_cast<int>(pieces.size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        std::optional<HistoryExcerpt> piece;
+        server_->withBoard(
+            [&](host::HostedBoard& h) { piece.emplace(h.history.excerpt(pieces[k].first, pieces[k].last)); });
+        writer.write(*piece);
+        progress.setValue(static_cast<int>(k + 1));
+        if (progress.wasCanceled()) return false;
+    }
+    return true;
+}
+
+void MonitorPanel::exportReported(const QString& path, ExportFormat format) {
+    const std::string why = exportTo(path, format);
+    if (!why.empty()) status_->setText(QString::fromStdString("Export failed: " + why));
+}
+
+std::string MonitorPanel::exportTo(const QString& path, ExportFormat format) {
     const auto [from, to] = selectedRange();
     std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
     if (!out) return "cannot write " + path.toStdString();
-    server_->withBoard([&](host::HostedBoard& h) { ExportHistory(h.history, from, to, format, out); });
+    HistoryWriter writer(format, out);
+    if (from <= to && !writeRuns({{from, to}}, writer, QStringLiteral("Exporting the rows..."))) {
+        out.close();
+        std::remove(path.toStdString().c_str());
+        status_->setText(QStringLiteral("Export cancelled"));
+        return {};
+    }
+    writer.finish();
     out.flush();
     return out ? std::string() : "cannot write " + path.toStdString();
 }
 
-void MonitorPanel::copySelection() const {
+void MonitorPanel::copySelection() {
     // Exactly the rows selected, as shown (a filter's hidden rows between them stay out); none
     // selected copies nothing.
     std::vector<std::uint64_t> numbers;
@@ -417,10 +448,11 @@ void MonitorPanel::copySelection() const {
         return;
     }
     std::ostringstream text;
-    for (const RecordRun& piece : SplitRuns(RunsOf(std::move(numbers)), kRecordsPerLock))
-        server_->withBoard([&](host::HostedBoard& h) {
-            ExportHistory(h.history, piece.first, piece.last, ExportFormat::Text, text);
-        });
+    HistoryWriter writer(ExportFormat::Text, text);
+    if (!writeRuns(RunsOf(std::move(numbers)), writer, QStringLiteral("Copying the rows..."))) {
+        status_->setText(QStringLiteral("Copy cancelled"));
+        return;
+    }
     QApplication::clipboard()->setText(QString::fromStdString(text.str()));
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/app/historyexport.h"
 #include "board/app/historymodel.h"
@@ -60,9 +61,10 @@ public:
     void findValue(bool backwards);
     void setFilter(const RowFilter& filter);
     // The selected rows (or all shown when none is) as text, CSV or VCD; why not, or nothing.
-    std::string exportTo(const QString& path, ExportFormat format) const;
+    // Long ones show their progress and may be cancelled; the board goes on answering meanwhile.
+    std::string exportTo(const QString& path, ExportFormat format);
     // The selected rows, exactly those, as text on the clipboard; none selected: nothing.
-    void copySelection() const;
+    void copySelection();
     // Takes what the history gained; the timer calls it while the panel shows.
     void updateRows();
 
@@ -84,7 +86,11 @@ private:
     void currentRowChanged();
     void readFilter();
     void showStatus();
-    void exportAs();
+    // Writes the runs piece by piece: each piece taken out of the history under the board's lock,
+    // written without it. False when the user cancelled.
+    // exportTo from the menu: a failure is told in the status line.
+    void exportReported(const QString& path, ExportFormat format);
+    bool writeRuns(const std::vector<RecordRun>& runs, HistoryWriter& writer, const QString& what);
     std::pair<std::uint64_t, std::uint64_t> selectedRange() const;
 
     host::BoardServer* server_;

@@ -58,9 +58,13 @@ struct BoardServer::Client {
     bool control = false;
     boardlink::wire::ProgramStreamDecoder decoder;  // programs
     StampClamp stamps;                              // programs
+    std::string input;                              // control: received, not yet run
+    bool ended = false;                             // control: the script sent all it will
     std::string line;                               // control: the line so far
     bool overlong = false;                          // control: the line is being skipped
     bool greeted = false;                           // programs: its hello was taken
+    std::uint16_t program = 0;                      // programs: its connection in the history
+    std::string name;                               // programs: as its hello gave it
     Time lastCommand{};                             // control: connected, or the last complete line
     std::string out;                                // answers not yet taken by the client
     ~Client() {
@@ -144,10 +148,18 @@ void BoardServer::serve() {
         fds.push_back({controlListener_, listen, 0});
         Time wakeAt = Time::max();
         if (!listening) wakeAt = listenAgain_;
+        bool linesWaiting = false;
         for (const auto& c : clients_) {
-            fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+            // A script's commands run one a round, so a script that sends many waits for its
+            // answers while the programs and the other scripts are served; until its waiting
+            // lines have run, it is not read further and its sends block.
+            const bool waiting = c->control && c->input.find('\n') != std::string::npos;
+            linesWaiting = linesWaiting || waiting;
+            const short in = waiting || c->ended ? 0 : POLLIN;
+            fds.push_back({c->fd, static_cast<short>(in | (c->out.empty() ? 0 : POLLOUT)), 0});
             if (c->control) wakeAt = std::min(wakeAt, c->lastCommand + limits_.controlIdle);
         }
+        if (linesWaiting) wakeAt = before;
         const int timeout = wakeAt == Time::max() ? -1 : std::max(0, Milliseconds(wakeAt - before));
         if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
@@ -164,8 +176,9 @@ void BoardServer::serve() {
             bool keep = true;
             if (events & POLLIN)
                 keep = c.control ? readControl(c) : readProgram(c);
-            else if (events & (POLLHUP | POLLERR | POLLNVAL))
+            else if (events & (POLLERR | POLLNVAL) || (events & POLLHUP && !c.ended))
                 keep = false;
+            if (keep && c.control) keep = runControlLine(c);
             if (keep && (events & POLLOUT)) keep = flush(c);
             if (keep && c.control && t >= c.lastCommand + limits_.controlIdle) {
                 c.out += "error no command for " + Spoken(limits_.controlIdle) + ": closing\n";
@@ -175,7 +188,11 @@ void BoardServer::serve() {
             if (keep)
                 kept.push_back(std::move(clients_[i]));
             else if (c.greeted)
-                withBoard([](HostedBoard& h) { --h.programsConnected; });
+                withBoard([&](HostedBoard& h) {
+                    --h.programsConnected;
+                    const auto it = std::find(h.connected.begin(), h.connected.end(), c.name);
+                    if (it != h.connected.end()) h.connected.erase(it);
+                });
         }
         clients_ = std::move(kept);
         if (fds[1].revents & POLLIN) accept(programListener_, false);
@@ -257,11 +274,17 @@ bool BoardServer::readProgram(Client& c) {
     {
         std::lock_guard lock(mutex_);
         const Time t = now();
+        // What this program does is its own in the history, whoever connected since.
+        if (c.greeted) hosted_.history.actAs(c.program);
         while ((result = c.decoder.next(m)) == Result::Message) {
             switch (m.type) {
                 case boardlink::wire::Type::Hello:
-                    hosted_.programConnected(m.name, t);
-                    if (!c.greeted) ++hosted_.programsConnected;
+                    c.program = hosted_.programConnected(m.name, t);
+                    if (!c.greeted) {
+                        ++hosted_.programsConnected;
+                        hosted_.connected.push_back(m.name);
+                        c.name = m.name;
+                    }
                     c.greeted = true;
                     c.out += boardlink::wire::EncodeWelcome();
                     break;
@@ -291,9 +314,17 @@ bool BoardServer::readControl(Client& c) {
     char buffer[4096];
     const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    if (n == 0) return false;
-    for (ssize_t i = 0; i < n; ++i) {
-        const char ch = buffer[i];
+    // A script that has sent all it will still gets the answers to the lines it sent.
+    if (n == 0) c.ended = true;
+    c.input.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    return true;
+}
+
+bool BoardServer::runControlLine(Client& c) {
+    std::size_t used = 0;
+    bool ran = false;
+    for (; used < c.input.size() && !ran; ++used) {
+        const char ch = c.input[used];
         if (ch != '\n') {
             if (c.line.size() < kMaxControlLine)
                 c.line += ch;
@@ -310,8 +341,12 @@ bool BoardServer::readControl(Client& c) {
         }
         c.line.clear();
         c.overlong = false;
+        ran = true;
     }
-    return flush(c);
+    c.input.erase(0, used);
+    if (!flush(c)) return false;
+    // Done once all it sent has run and been taken.
+    return !(c.ended && c.input.empty() && c.out.empty());
 }
 
 }  // namespace board::host

@@ -93,6 +93,8 @@ private:
     void refuse(int fd, bool control);
     bool readProgram(Client& client);
     bool readControl(Client& client);
+    // Runs the script's next complete line, if it has one; false when the script is done with.
+    bool runControlLine(Client& client);
     bool flush(Client& client);
     std::string label() const;
 

@@ -288,14 +288,17 @@ std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time n
             return usage(*known);
         return describeAt(hosted, std::stoull(digits));
     }
-    if (command == "at" && n == 2) {
-        const std::string text(w[1]);
+    if (command == "at" && (n == 2 || n == 3)) {
+        const std::string text(w[n - 1]);
+        const std::string_view program = n == 3 ? w[1] : std::string_view{};
         char* end = nullptr;
         const double ms = text.size() <= 32 ? std::strtod(text.c_str(), &end) : -1.0;
         if (end != text.c_str() + text.size() || !(ms >= 0.0 && ms < 1e12)) return usage(*known);
         const auto number = hosted.history.lastAtOrBeforeSinceConnect(
-            std::chrono::duration_cast<Time>(std::chrono::duration<double, std::milli>(ms)));
-        if (!number) return error("no operation kept at or before " + Echo(w[1], 32) + " ms");
+            std::chrono::duration_cast<Time>(std::chrono::duration<double, std::milli>(ms)), program);
+        if (!number)
+            return error("no operation kept at or before " + Echo(text, 32) + " ms" +
+                         (program.empty() ? "" : " of " + Echo(program, 64)));
         return describeAt(hosted, *number);
     }
     if (command == "open" && n == 2 && w[1] == "lpt2") {

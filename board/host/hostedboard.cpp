@@ -58,11 +58,12 @@ int openRegular(const std::string& path, std::string& why) {
 HostedBoard::HostedBoard()
     : HostedBoard(std::chrono::duration_cast<Time>(std::chrono::steady_clock::now().time_since_epoch())) {}
 
-void HostedBoard::programConnected(const std::string& name, Time t) {
+std::uint16_t HostedBoard::programConnected(const std::string& name, Time t) {
     program = name;
-    history.programConnected(name, t);
-    if (!automatic) return;
-    if (const auto kind = ModuleForProgram(name)) board.select(*kind, t);
+    const std::uint16_t index = history.programConnected(name, t);
+    if (automatic)
+        if (const auto kind = ModuleForProgram(name)) board.select(*kind, t);
+    return index;
 }
 
 void HostedBoard::chooseModule(std::optional<ModuleKind> kind, Time t) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/model/board.h"
 #include "board/model/history.h"
@@ -20,10 +21,11 @@ struct HostedBoard {
     explicit HostedBoard(Time started) : board(started), history(board, "LPT1", started) {}
 
     Board board;
-    History history;            // what the board did lately, with its name
-    bool automatic = true;      // the module follows the program that connects
-    std::string program;        // the last program that connected
-    int programsConnected = 0;  // program connections open now
+    History history;                     // what the board did lately, with its name
+    bool automatic = true;               // the module follows the program that connects
+    std::string program;                 // the last program that connected
+    int programsConnected = 0;           // program connections open now
+    std::vector<std::string> connected;  // their names, in the order they connected
     // Pin changes and reads received from all programs since the board process started.
     std::uint64_t drives = 0;
     std::uint64_t senses = 0;
@@ -32,8 +34,9 @@ struct HostedBoard {
     // it on the serving thread, with this board's lock held.
     std::function<std::string(std::uint16_t base)> openBoard;
 
-    // A program said hello: with automatic selection its module is plugged in.
-    void programConnected(const std::string& name, Time t);
+    // A program said hello: with automatic selection its module is plugged in. Gives the
+    // connection's index in the history, for history.actAs.
+    std::uint16_t programConnected(const std::string& name, Time t);
     // A module by hand, or nothing to follow the programs again (the last one's module at once).
     void chooseModule(std::optional<ModuleKind> kind, Time t);
     // Plugs the module a program asked for, and goes on as before: following the programs that

@@ -50,6 +50,15 @@ std::string BitList(unsigned mask, int count, const char* prefix, int base = 0) 
     return out;
 }
 
+// A seven-segment pattern by the segments' labels: "a, b, g, dp".
+std::string SegmentLetters(std::uint8_t pattern) {
+    static constexpr const char* kLabels[] = {"a", "b", "c", "d", "e", "f", "g", "dp"};
+    std::string out;
+    for (int k = 0; k < 8; ++k)
+        if (pattern >> k & 1) out += (out.empty() ? "" : ", ") + std::string(kLabels[k]);
+    return out;
+}
+
 std::string ModeText(std::uint8_t mode) {
     const auto dir = [mode](std::uint8_t inputBit) { return (mode & inputBit) ? "in" : "out"; };
     std::string text =
@@ -266,6 +275,9 @@ std::string History::Meanings::describe(const Record& r, const Meanings& before)
     const bool paChanged = pa != (before.ppi.outputMask(P::A) & before.ppi.latch(P::A)) ||
                            ppi.outputMask(P::A) != before.ppi.outputMask(P::A) || address == P::A;
     const auto with = [&text](const std::string& more) { return more.empty() ? text : text + ": " + more; };
+    // A byte written to a port the mode word made an input reaches no pin.
+    if (address < 3 && ppi.outputMask(static_cast<P>(address)) == 0)
+        return with(Format("drives nothing (port %c is an input)", "ABC"[address]));
     switch (module) {
         case ModuleKind::Led:
             if (!paChanged) return text;
@@ -285,8 +297,7 @@ std::string History::Meanings::describe(const Record& r, const Meanings& before)
             if (address == P::B)
                 return with(v < kDigits ? Format("digit %u selected", v) : "no digit selected");
             if (!paChanged) return text;
-            return with(pa ? "segments " + BitList(pa & 0x7F, 7, "") + ((pa & 0x80) ? " dp" : "")
-                           : "segments off");
+            return with(pa ? "segments " + SegmentLetters(pa) : "segments off");
         case ModuleKind::DotMatrix: {
             const std::uint8_t rose = pa & ~before.matrixPa;
             std::string what;
@@ -380,19 +391,31 @@ History::~History() {
     board_.watch(nullptr);
 }
 
-void History::programConnected(const std::string& name, Time t) {
+std::uint16_t History::programConnected(const std::string& name, Time t) {
     if (programs_.size() >= kProgramsKept) {
         // So many connections: the newest name stands for the last ones.
         programBytes_ -= programs_.back().name.capacity();
         programs_.pop_back();
     }
-    programs_.push_back({name, t});
+    std::uint32_t ordinal = 1;
+    for (auto it = programs_.rbegin(); it != programs_.rend(); ++it)
+        if (it->name == name) {
+            ordinal = it->ordinal + 1;
+            break;
+        }
+    programs_.push_back({name, t, ordinal});
     programBytes_ += programs_.back().name.capacity();
     program_ = static_cast<std::uint16_t>(programs_.size() - 1);
+    return program_;
 }
 
 const std::string& History::programName(std::uint16_t index) const {
     return programs_[std::min<std::size_t>(index, programs_.size() - 1)].name;
+}
+
+std::string History::programLabel(std::uint16_t index) const {
+    const Program& p = programs_[std::min<std::size_t>(index, programs_.size() - 1)];
+    return p.ordinal > 1 ? p.name + '#' + std::to_string(p.ordinal) : p.name;
 }
 
 Time History::connectedAt(const Record& r) const {
@@ -561,17 +584,34 @@ std::optional<std::uint64_t> History::lastAtOrBefore(Time t) const {
     return lo;
 }
 
-std::optional<std::uint64_t> History::lastAtOrBeforeSinceConnect(Time sinceConnect) const {
-    for (std::uint64_t n = next_; n > first_;) {
-        const std::uint16_t program = at(n - 1).program;
-        const Time start = connectedAt(at(n - 1));
-        // The connection's own records end at n; where they begin is where another program's are.
-        if (const auto found = lastAtOrBefore(Later(start, sinceConnect));
-            found && *found < n && at(*found).program == program)
-            return std::min(*found, n - 1);
-        std::uint64_t m = n - 1;
-        while (m > first_ && at(m - 1).program == program) --m;
-        n = m;
+std::optional<std::uint64_t> History::lastAtOrBeforeSinceConnect(Time sinceConnect,
+                                                                 std::string_view program) const {
+    // The connection: the newest record's, or the newest record's of a connection so named.
+    std::vector<bool> named;
+    if (!program.empty()) {
+        named.resize(programs_.size());
+        bool any = false;
+        for (std::size_t p = 0; p < programs_.size(); ++p) {
+            named[p] = programs_[p].name == program ||
+                       programs_[p].name + '#' + std::to_string(programs_[p].ordinal) == program;
+            any = any || named[p];
+        }
+        if (!any) return std::nullopt;
+    }
+    std::optional<std::uint16_t> connection;
+    for (std::uint64_t n = next_; n > first_ && !connection;) {
+        const std::uint16_t p = at(--n).program;
+        if (named.empty() || named[std::min<std::size_t>(p, named.size() - 1)]) connection = p;
+    }
+    if (!connection) return std::nullopt;
+    const Time start = programs_[std::min<std::size_t>(*connection, programs_.size() - 1)].connected;
+    const auto found = lastAtOrBefore(Later(start, sinceConnect));
+    if (!found) return std::nullopt;
+    // Other connections' records may lie between: the connection's own newest one at or before.
+    for (std::uint64_t n = *found + 1; n > first_;) {
+        const Record& r = at(--n);
+        if (Time(r.time) < start) break;
+        if (r.program == *connection) return n;
     }
     return std::nullopt;
 }
@@ -602,24 +642,17 @@ std::optional<std::uint64_t> History::step(std::uint64_t from, Step how, bool ba
     return find(from, filter, backwards);
 }
 
-Row History::row(std::uint64_t number) const {
-    Row row;
-    if (number < first_ || number >= next_) return row;
-    const Record& r = at(number);
-    // The decoder goes on from where the last row left it when that is on the way.
-    const Checkpoint& c = checkpointFor(number);
-    if (!cached_ || cachedNumber_ > number || cachedNumber_ < c.number) {
-        cached_ = c.meanings;
-        cachedNumber_ = c.number;
-    }
-    for (; cachedNumber_ < number; ++cachedNumber_) cached_->step(at(cachedNumber_));
-    row.meaning = cached_->take(r);
-    ++cachedNumber_;
+namespace {
 
+// A record's row, all but its meaning.
+template <typename Program, typename Said>
+Row RowOf(std::uint64_t number, const Record& r, const std::string& boardName, const Program& program,
+          const Said& saidBegin, const Said& saidEnd) {
+    Row row;
     row.number = number;
-    row.time = Elapsed(connectedAt(r), Time(r.time));
-    row.board = boardName_;
-    row.program = programName(r.program);
+    row.time = Elapsed(program.connected, Time(r.time));
+    row.board = boardName;
+    row.program = program.ordinal > 1 ? program.name + '#' + std::to_string(program.ordinal) : program.name;
     static constexpr const char* kKinds[] = {"write", "read",  "input",  "input",
                                              "input", "input", "module", "reset"};
     row.operation = kKinds[static_cast<int>(r.kind)];
@@ -630,11 +663,76 @@ Row History::row(std::uint64_t number) const {
         row.hex = Hex(r.value);
         row.binary = Binary(r.value);
     }
-    const auto said = std::lower_bound(warnings_.begin(), warnings_.end(), number,
-                                       [](const Said& s, std::uint64_t n) { return s.number < n; });
-    for (auto it = said; it != warnings_.end() && it->number == number; ++it)
+    const auto said = std::lower_bound(saidBegin, saidEnd, number,
+                                       [](const auto& s, std::uint64_t n) { return s.number < n; });
+    for (auto it = said; it != saidEnd && it->number == number; ++it)
         row.warning += (row.warning.empty() ? "" : "; ") + it->text;
     return row;
+}
+
+}  // namespace
+
+Row History::row(std::uint64_t number) const {
+    if (number < first_ || number >= next_) return {};
+    const Record& r = at(number);
+    // The decoder goes on from where the last row left it when that is on the way.
+    const Checkpoint& c = checkpointFor(number);
+    if (!cached_ || cachedNumber_ > number || cachedNumber_ < c.number) {
+        cached_ = c.meanings;
+        cachedNumber_ = c.number;
+    }
+    for (; cachedNumber_ < number; ++cachedNumber_) cached_->step(at(cachedNumber_));
+    std::string meaning = cached_->take(r);
+    ++cachedNumber_;
+    Row row = RowOf(number, r, boardName_, programs_[std::min<std::size_t>(r.program, programs_.size() - 1)],
+                    warnings_.begin(), warnings_.end());
+    row.meaning = std::move(meaning);
+    return row;
+}
+
+HistoryExcerpt History::excerpt(std::uint64_t from, std::uint64_t to) const {
+    HistoryExcerpt e;
+    e.boardName_ = boardName_;
+    from = std::max(from, first_);
+    if (first_ == next_ || from >= next_ || from > to) {
+        e.start_ = e.first_ = e.decoded_ = next_;
+        return e;
+    }
+    to = std::min(to, next_ - 1);
+    const Checkpoint& c = checkpointFor(from);
+    e.start_ = e.decoded_ = c.number;
+    e.first_ = from;
+    e.records_.reserve(static_cast<std::size_t>(to + 1 - c.number));
+    for (std::uint64_t n = c.number; n <= to; ++n) e.records_.push_back(at(n));
+    e.board_ = c.board->clone();
+    e.meanings_ = e.startMeanings_ = c.meanings;
+    e.programs_ = programs_;
+    for (const Said& said : warnings_)
+        if (said.number >= from && said.number <= to) e.warnings_.push_back(said);
+    return e;
+}
+
+Row HistoryExcerpt::row(std::uint64_t number) {
+    if (number < first_ || number >= end()) return {};
+    if (decoded_ > number) {
+        decoded_ = start_;
+        meanings_ = startMeanings_;
+    }
+    for (; decoded_ < number; ++decoded_) meanings_.step(at(decoded_));
+    std::string meaning = meanings_.take(at(number));
+    ++decoded_;
+    const Record& r = at(number);
+    Row row = RowOf(number, r, boardName_, programs_[std::min<std::size_t>(r.program, programs_.size() - 1)],
+                    warnings_.begin(), warnings_.end());
+    row.meaning = std::move(meaning);
+    return row;
+}
+
+std::unique_ptr<Board> HistoryExcerpt::boardBefore() const {
+    if (!board_) return nullptr;
+    auto b = board_->clone();
+    for (std::uint64_t n = start_; n < first_; ++n) History::replay(*b, at(n));
+    return b;
 }
 
 std::size_t History::bytes() const {

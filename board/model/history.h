@@ -10,12 +10,14 @@
 // when asked for, by walking the records from the block's start with a small decoder of the
 // module's lines.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/chips/ppi8255.h"
@@ -70,6 +72,8 @@ struct RowFilter {
     bool passes(const Record& r, const std::string& programName) const;
 };
 
+class HistoryExcerpt;
+
 class History : public BusObserver {
 public:
     static constexpr std::size_t kBlock = 16384;           // records between two copies of the board
@@ -85,8 +89,11 @@ public:
     History(const History&) = delete;
     History& operator=(const History&) = delete;
 
-    // A program connected at time t: the records from now on are its.
-    void programConnected(const std::string& name, Time t);
+    // A program connected at time t: the records from now on are its, until another connection
+    // acts (actAs). Gives the connection's index, for actAs.
+    std::uint16_t programConnected(const std::string& name, Time t);
+    // The records from now on are the connection's that programConnected gave this index.
+    void actAs(std::uint16_t program) { program_ = std::min<std::uint16_t>(program, programs_.size() - 1); }
 
     void setBoardName(std::string name) { boardName_ = std::move(name); }
     const std::string& boardName() const { return boardName_; }
@@ -97,17 +104,26 @@ public:
     std::size_t size() const { return static_cast<std::size_t>(next_ - first_); }
     const Record& at(std::uint64_t number) const { return ring_[number % kCapacity]; }
     const std::string& programName(std::uint16_t index) const;
+    // The name with the connection's number where an earlier connection had the same name:
+    // "led-demo", then "led-demo#2".
+    std::string programLabel(std::uint16_t index) const;
 
     // The row of a kept record. Rows asked for in order cost a step each.
     Row row(std::uint64_t number) const;
+    // Records from..to (both included, clipped to the kept ones) with what their rows and the
+    // board before them need, to be read without this history (and without the board's lock).
+    // Its copy of the records starts at the board copy before from: at most kBlock more.
+    HistoryExcerpt excerpt(std::uint64_t from, std::uint64_t to) const;
     // The board right after the record, rebuilt; nothing when the record is not kept.
     std::unique_ptr<Board> boardAfter(std::uint64_t number) const;
     std::optional<Snapshot> stateAfter(std::uint64_t number) const;
     // The newest kept record at or before board time t.
     std::optional<std::uint64_t> lastAtOrBefore(Time t) const;
-    // Newest kept record of a program's connection for time since its start; the newest
-    // connection that has one.
-    std::optional<std::uint64_t> lastAtOrBeforeSinceConnect(Time sinceConnect) const;
+    // Newest kept record of a program's connection for time since its start: of the newest
+    // connection of that name (its label, "led-demo#2", picks one connection) that has kept
+    // records, or of the newest connection that has any when the name is empty.
+    std::optional<std::uint64_t> lastAtOrBeforeSinceConnect(Time sinceConnect,
+                                                            std::string_view program = {}) const;
     // The record's program connected at this board time.
     Time connectedAt(const Record& r) const;
 
@@ -153,6 +169,7 @@ public:
     };
 
 private:
+    friend class HistoryExcerpt;
     struct Checkpoint {
         std::uint64_t number;  // the board after every record before this one
         std::unique_ptr<Board> board;
@@ -166,6 +183,7 @@ private:
     struct Program {
         std::string name;
         Time connected;
+        std::uint32_t ordinal = 1;  // the how-manieth connection of this name
     };
 
     void append(const Record& r);
@@ -190,6 +208,32 @@ private:
     // The decoder as the last row left it.
     mutable std::uint64_t cachedNumber_ = 0;
     mutable std::optional<Meanings> cached_;
+};
+
+// A stretch of a history, taken out of it: its rows and the board before it.
+class HistoryExcerpt {
+public:
+    // Numbers of its first record and one past its last; empty when first() == end().
+    std::uint64_t first() const { return first_; }
+    std::uint64_t end() const { return start_ + records_.size(); }
+    const Record& at(std::uint64_t number) const { return records_[number - start_]; }
+    // The row of one of its records; rows asked for in order cost a step each.
+    Row row(std::uint64_t number);
+    // The board right before its first record.
+    std::unique_ptr<Board> boardBefore() const;
+
+private:
+    friend class History;
+    std::string boardName_;
+    std::uint64_t start_ = 0;          // the number of records_[0], at a board copy
+    std::uint64_t first_ = 0;          // the first record asked for
+    std::vector<Record> records_;      // from start_
+    std::unique_ptr<Board> board_;     // the board before start_
+    History::Meanings startMeanings_;  // the decoder before start_
+    History::Meanings meanings_;       // the decoder before decoded_
+    std::vector<History::Program> programs_;
+    std::vector<History::Said> warnings_;  // of its records, oldest first
+    std::uint64_t decoded_ = 0;            // the decoder has taken the records before this one
 };
 
 // 0..3 as "PA", "PB", "PC", "control".

@@ -200,7 +200,10 @@ BoardView::BoardView(QWidget* parent) : QWidget(parent), parts_(std::make_unique
     p.warningList->setObjectName(QStringLiteral("WarningList"));
     p.warningList->setFocusPolicy(Qt::NoFocus);
     p.warningList->setMaximumHeight(110);
-    p.warningList->setUniformItemSizes(true);
+    // A long warning wraps within the list rather than running off its right edge.
+    p.warningList->setWordWrap(true);
+    p.warningList->setResizeMode(QListView::Adjust);
+    p.warningList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     warningLayout->addWidget(p.warningList);
     auto* warningRow = new QHBoxLayout;
     p.warningCount = new QLabel(QStringLiteral("no warnings"), warnings);

@@ -31,7 +31,8 @@ inline constexpr std::array<ControlCommand, 15> kControlCommands{{
     {"clear-warnings", "", "empty the warnings"},
     {"record", "</full/path.vcd>|stop", "record everything the board receives as a VCD waveform"},
     {"monitor", "[N]", "the last N operations on the bus (20 unless given, at most 1000), one a line"},
-    {"at", "<ms>|record <N>", "the state as it was right after an operation, by its time or its number"},
+    {"at", "[<program>] <ms>|record <N>",
+     "the state as it was right after an operation, by its program's time or its number"},
     {"open", "lpt2", "add the board on LPT2 (0x278) to this board process"},
     {"help", "", "the commands"},
 }};

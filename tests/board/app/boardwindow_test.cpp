@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board/app/monitorpanel.h"
 #include "board/app/servedboards.h"
@@ -151,6 +152,48 @@ TEST_F(BoardWindowTest, Lpt2AskedForFromTheControlSocketJoinsTheRunningWindow) {
     // Both boards fit a 1280-pixel screen, frame included: the panes scale down that far.
     EXPECT_LE(window->minimumSizeHint().width(), 1280 - 16);
     EXPECT_GT(window->frameGeometry().width(), oneBoardWidth);
+}
+
+TEST(CloseQuestion, NamesThePrograms) {
+    EXPECT_TRUE(board::app::CloseQuestion({}).isEmpty());
+    const struct {
+        std::vector<std::string> programs;
+        const char* starts;
+    } cases[] = {
+        {{"led-demo"}, "led-demo uses this board. Close it anyway?"},
+        {{"led-demo", "blink.py"}, "led-demo and blink.py use this board."},
+        {{"a", "b", "c"}, "a, b and c use this board."},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(board::app::CloseQuestion(c.programs).startsWith(QString::fromUtf8(c.starts)))
+            << board::app::CloseQuestion(c.programs).toStdString();
+}
+
+// Closing the window while a program uses the board asks first, naming it; no program, no question.
+TEST_F(BoardWindowTest, ClosingUnderARunningProgramAsksFirst) {
+    std::vector<QString> asked;
+    bool answer = false;
+    window->askToClose = [&](const QString& question) {
+        asked.push_back(question);
+        return answer;
+    };
+    auto port = std::make_unique<boardlink::VirtualPort>(
+        boardlink::VirtualPort::Settings{dir.path, "led-demo", 0ms, 500ms});
+    ASSERT_TRUE(port->connect(boardlink::Lpt1Address));
+    QTRY_COMPARE_WITH_TIMEOUT(boards.boards().front()->withBoard(
+                                  [](const board::host::HostedBoard& h) { return h.connected.size(); }),
+                              std::size_t{1}, kWaitMs);
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("led-demo uses this board"))) << asked[0].toStdString();
+    EXPECT_TRUE(window->isVisible());
+
+    port.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(boards.boards().front()->withBoard(
+                                  [](const board::host::HostedBoard& h) { return h.connected.size(); }),
+                              std::size_t{0}, kWaitMs);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(asked.size(), 1u) << "asked with no program connected";
 }
 
 TEST_F(BoardWindowTest, NoBoardOpensOnceTheBoardsAreStopping) {

@@ -6,6 +6,7 @@
 #include "board/host/controlprotocol.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -293,12 +294,77 @@ TEST_F(Served, ASlowReaderDelaysNobodyAndIsCutOffBeyondItsBound) {
     for (std::size_t i = 0; i < 2 * limits.maxPendingOutput / stateSize; ++i) flood += "state\n";
     testing::internal::CaptureStderr();
     SendAll(slow, flood);
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(roundTrip(fast));
+    // Its commands run one a round while the program is served, until its answers pile beyond
+    // the bound and the board hangs up.
+    const std::int64_t deadline = boardlink::MonotonicNs() + kReplyTimeoutMs * 1'000'000LL;
+    for (pollfd hungUp{slow, 0, 0}; !(hungUp.revents & POLLHUP) && boardlink::MonotonicNs() < deadline;
+         ::poll(&hungUp, 1, 0))
+        ASSERT_TRUE(roundTrip(fast));
     const std::size_t got = ReadToEnd(slow).size();
     EXPECT_LT(got, flood.size() / 6 * stateSize);
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_NE(logged.find("a script was cut off"), std::string::npos) << logged;
     EXPECT_TRUE(roundTrip(fast));
+}
+
+// Each operation is credited to the connection that made it, not to the one that connected last.
+TEST_F(Served, OperationsBelongToTheProgramThatMadeThem) {
+    start();
+    const int led = greeted("led-demo");
+    std::string writes;
+    AppendWrite(writes, boardlink::MonotonicNs(), kControlRegister, 0x80);
+    ASSERT_TRUE(SendAll(led, writes));
+    ASSERT_TRUE(roundTrip(led));
+    const int bus = greeted("vantix-bus");
+    writes.clear();
+    AppendWrite(writes, boardlink::MonotonicNs(), 0, 0x02);
+    ASSERT_TRUE(SendAll(bus, writes));
+    ASSERT_TRUE(roundTrip(bus));
+    writes.clear();
+    AppendWrite(writes, boardlink::MonotonicNs(), 0, 0x04);
+    ASSERT_TRUE(SendAll(led, writes));
+    ASSERT_TRUE(roundTrip(led));
+    greeted("led-demo");
+    const std::string rows = Ask(control(), "monitor 3");
+    EXPECT_NE(rows.find("LPT1 vantix-bus write  PA 0x02"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("LPT1 led-demo write  PA 0x04"), std::string::npos) << rows;
+    const std::string at = Ask(control(), "at led-demo#1 100000");
+    EXPECT_NE(at.find("led-demo write  PA 0x04"), std::string::npos) << at;
+}
+
+// A script's commands run one a round: one that sends thousands at once waits for its answers
+// while a program and another script are answered, and still gets every answer, in order. One
+// read of its socket (4 KB) holds about 680 of them.
+TEST_F(Served, AScriptSendingManyCommandsStarvesNobody) {
+    start();
+    constexpr std::size_t kCommands = 3000;
+    std::string commands;
+    for (std::size_t i = 0; i < kCommands; ++i)
+        commands += i % 2 ? std::string("state\n") : "bogus " + std::to_string(i) + '\n';
+    const int flooding = control();
+    ASSERT_TRUE(SendAll(flooding, commands));
+    const int fast = greeted("led-demo");
+    ASSERT_TRUE(roundTrip(fast));
+    ASSERT_EQ(Ask(control(), "dip 1 on"), "ok\n");
+    std::string answers;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(flooding, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+        answers.append(buffer, static_cast<std::size_t>(n));
+    const auto answered = [&answers] {
+        long ends = 0;  // "ok" and "error ..." lines
+        for (std::size_t at = 0, end; (end = answers.find('\n', at)) != std::string::npos; at = end + 1)
+            ends += answers.compare(at, end - at, "ok") == 0 || answers.compare(at, 6, "error ") == 0;
+        return ends;
+    };
+    EXPECT_LT(answered(), 680) << "the program and the other script waited for a whole read's commands";
+    while (answered() < static_cast<long>(kCommands)) {
+        const ssize_t n = ::recv(flooding, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0) << answered() << " answers";
+        answers.append(buffer, static_cast<std::size_t>(n));
+    }
+    // In order: the last answer is the last command's.
+    EXPECT_TRUE(answers.ends_with("ok\n")) << answers.substr(answers.size() - 80);
+    EXPECT_NE(answers.find("error unknown command 'bogus'; see help\n"), std::string::npos);
 }
 
 // Out of descriptors, accept fails while the connection waits: the board must not spin on it.

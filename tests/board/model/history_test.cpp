@@ -163,6 +163,26 @@ TEST_F(HistoryTest, WritesInWordsPerModule) {
     boardlink::WritePort(0x19, 0);
     EXPECT_EQ(operations(from), "write PA 0x19  PA <- 0x19: LED0, LED3, LED4 on\n");
 
+    // Segments by the board's labels; a byte written to a port that is an input reaches nothing.
+    plug(ModuleKind::SevenSegment);
+    boardlink::WritePort(0x80, 3);
+    from = history.end();
+    boardlink::WritePort(0xC6, 0);
+    boardlink::WritePort(0x01, 1);
+    boardlink::WritePort(0x9B, 3);
+    boardlink::WritePort(0x01, 0);
+    boardlink::WritePort(0x92, 3);  // PA and PB in, PC out
+    boardlink::WritePort(0x00, 2);
+    EXPECT_EQ(
+        operations(from),
+        "write PA 0xc6  PA <- 0xc6: segments b, c, g, dp\n"
+        "write PB 0x01  PB <- 0x01: digit 1 selected\n"
+        "mode control 0x9b  mode word: PA in, PB in, PC upper in, PC lower in\n"
+        "write PA 0x01  PA <- 0x01: drives nothing (port A is an input)  ! port A is an input since mode "
+        "word 0x9b: the write of 0x01 drives nothing \u2014 the program's mode word makes it an input\n"
+        "mode control 0x92  mode word: PA in, PB in, PC upper out, PC lower out\n"
+        "write PC 0x00  PC <- 0x00\n");
+
     plug(ModuleKind::Lcd);
     boardlink::WritePort(0x80, 3);
     from = history.end();
@@ -343,3 +363,88 @@ TEST_F(HistoryTest, FiltersAndValueSearch) {
 }
 
 }  // namespace
+
+// Operations belong to the connection that made them, whoever connected since; `at <ms>` of a
+// program takes its own newest operation at or before, never another connection's.
+TEST_F(HistoryTest, OperationsAreCreditedToTheirConnection) {
+    using namespace std::chrono_literals;
+    const Time start = port.now();
+    const std::uint16_t led = history.programConnected("led-demo", start);  // led-demo at 0 ms
+    boardlink::WritePort(0x80, 3);
+    port.advance(100ms);
+    const std::uint64_t ledWrite = history.end();
+    boardlink::WritePort(0x02, 0);  // led-demo's write at 100 ms
+    port.advance(100ms);
+    const std::uint16_t bus = history.programConnected("vantix-bus", port.now());  // at 200 ms
+    const std::uint64_t busWrite = history.end();
+    boardlink::WritePort(0x04, 0);
+    port.advance(100ms);
+    history.actAs(led);
+    const std::uint64_t ledLater = history.end();
+    boardlink::WritePort(0x08, 0);  // led-demo again at 300 ms, after vantix-bus connected
+    const std::uint16_t again = history.programConnected("led-demo", port.now());
+    port.advance(50ms);
+    const std::uint64_t secondWrite = history.end();
+    boardlink::WritePort(0x10, 0);  // the second led-demo, 50 ms after its connection
+
+    EXPECT_EQ(history.row(ledWrite).program, "led-demo");
+    EXPECT_EQ(history.row(busWrite).program, "vantix-bus");
+    EXPECT_EQ(history.row(ledLater).program, "led-demo");
+    EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(history.row(ledLater).time), 300ms);
+    EXPECT_EQ(history.row(secondWrite).program, "led-demo#2");
+    EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(history.row(secondWrite).time), 50ms);
+    EXPECT_EQ(history.programLabel(again), "led-demo#2");
+    EXPECT_EQ(history.programLabel(bus), "vantix-bus");
+
+    const struct {
+        const char* program;
+        Time sinceConnect;
+        std::optional<std::uint64_t> record;
+    } cases[] = {
+        {"led-demo#1", 299ms, ledWrite},     // the first connection: not vantix-bus's at 200 ms
+        {"led-demo#1", 301ms, ledLater},     // its own, though another connected between
+        {"led-demo#1", 99ms, ledWrite - 1},  // its mode word at 0 ms
+        {"led-demo#3", 0ms, std::nullopt},
+        {"led-demo", 60ms, secondWrite},     // the newest connection of that name
+        {"led-demo#2", 49ms, std::nullopt},  // before its first operation
+        {"", 51ms, secondWrite},             // the newest connection that has operations
+        {"vantix-bus", 250ms, busWrite},     // its only one, however late asked
+        {"vantix-bus", 1ms, busWrite},       // made as it connected
+        {"nobody", 10ms, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(history.lastAtOrBeforeSinceConnect(c.sinceConnect, c.program), c.record)
+            << c.program << ' ' << c.sinceConnect.count();
+}
+
+// An excerpt, read without the history (and its lock): its rows are the history's, across a board
+// copy and whatever the LCD's decoder was doing there, and its board before the first record is
+// the history's. Asked for beyond what is kept, it clips.
+TEST_F(HistoryTest, AnExcerptReadsAsTheHistory) {
+    plug(ModuleKind::Lcd);
+    boardlink::WritePort(0x80, 3);
+    boardlink::WritePort(0x24, 0);
+    boardlink::WritePort(0x20, 0);  // 4-bit interface: the meanings pair nibbles from here
+    port.advance(std::chrono::microseconds(100));
+    while (history.end() < History::kBlock + 40)
+        lcdByte(static_cast<std::uint8_t>('A' + history.end() % 26), true);
+    const struct {
+        std::uint64_t from, to;
+    } cases[] = {
+        {History::kBlock - 3, History::kBlock + 5}, {History::kBlock + 1, History::kBlock + 2}, {1, 9}};
+    for (const auto& c : cases) {
+        board::HistoryExcerpt e = history.excerpt(c.from, c.to);
+        ASSERT_EQ(e.first(), c.from);
+        ASSERT_EQ(e.end(), c.to + 1);
+        for (std::uint64_t n = c.from; n <= c.to; ++n) EXPECT_EQ(e.row(n).text(), history.row(n).text()) << n;
+        EXPECT_EQ(e.row(c.from).text(), history.row(c.from).text()) << "asked again, backwards";
+        const Time before(history.at(c.from - 1).time);
+        EXPECT_EQ(StateText(e.boardBefore()->snapshot(before)), StateText(*history.stateAfter(c.from - 1)))
+            << c.from;
+    }
+    const board::HistoryExcerpt all = history.excerpt(0, UINT64_MAX);
+    EXPECT_EQ(all.first(), history.first());
+    EXPECT_EQ(all.end(), history.end());
+    const board::HistoryExcerpt none = history.excerpt(history.end(), history.end() + 5);
+    EXPECT_EQ(none.first(), none.end());
+}
