@@ -114,6 +114,9 @@ export VANTIX_BOARD_AUTOSTART=0
 run "$bin/buscycle_bench" "${gbench[@]}"
 run "$bin/virtualboard_bench" "${gbench[@]}"
 run "$bin/boardmodel_bench" "${gbench[@]}"
+# One pass each: a program's round trips while the board exports its whole history and while six
+# scripts flood it with `at`.
+run "$bin/busyboard_bench"
 run "$bin/vantix-timing" sleeps $short
 run "$bin/vantix-timing" cycles $short
 run "$bin/vantix-timing" tones $short
