@@ -66,6 +66,15 @@ add_custom_command(OUTPUT ${generated}/changelog.gz
 add_custom_target(vantix_changelog ALL DEPENDS ${generated}/changelog.gz)
 install(FILES ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 
+# The library's page, written by hand: the API of both languages in brief.
+add_custom_command(OUTPUT ${generated}/man/vantix5.7.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}/man
+  COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/man/vantix5.7 ${generated}/man/vantix5.7
+  COMMAND gzip -9nf ${generated}/man/vantix5.7
+  DEPENDS ${packaging}/man/vantix5.7 VERBATIM)
+add_custom_target(vantix_library_man ALL DEPENDS ${generated}/man/vantix5.7.gz)
+install(FILES ${generated}/man/vantix5.7.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man7 COMPONENT programs)
+
 # Man pages from each program's --help, so they cannot drift from it. The fifteen programs share
 # one page, named after led-demo, which the others link to.
 # A sanitizer build leaves them out: it is for tests, and a report from help2man's runs would stop it.

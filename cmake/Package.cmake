@@ -96,6 +96,9 @@ demo programs use them.
 This package holds the Python 3 module: import vantix5, then
 with vantix5.open() as board: drives the board.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${python_depends}, ${library_package} (= ${library_version})")
+# Its Python files compiled on install, and what was compiled taken away on removal.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/packaging/debian/python3-vantix5/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/python3-vantix5/prerm)
 
 # Every package carries the licence and the changelog in its own doc folder, as Debian wants; the
 # programs' are there already. Only packaging installs them.

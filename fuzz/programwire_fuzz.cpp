@@ -1,5 +1,6 @@
 // The board's decoder of the program wire: any byte stream, cut anywhere, either decodes into
-// messages that encode back to the same bytes or stops at a malformed message and stays stopped.
+// messages that encode back to the same bytes or stops at a malformed message and stays stopped;
+// a program name it takes is shown UTF-8.
 // The board then takes every message as its server does, with the program's time stamps as they
 // came: going backwards, standing still, far in the future or the past. It must stay whole and
 // keep answering.
@@ -64,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             if (m.type == wire::Type::Hello && ++hellos > 1) std::abort();
+            // A name the board takes is UTF-8 of whole characters it shows as they are.
+            if (m.type == wire::Type::Hello && wire::NameText(m.name) != m.name) std::abort();
             if (m.type != wire::Type::Hello && hellos == 0) std::abort();
             if (m.control > 0x0F) std::abort();
             decoded += encode(m);

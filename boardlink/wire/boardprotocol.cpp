@@ -15,18 +15,64 @@ std::int64_t readI64(const char* p) {
     return static_cast<std::int64_t>(u);
 }
 
-bool printable(char c) {
-    return c > 0x20 && c < 0x7F;
+// The length of the UTF-8 character at the start of text, 0 when it starts with no valid one (a
+// stray or cut byte, an overlong form, a surrogate, beyond U+10FFFF); code is the character.
+std::size_t Utf8Character(std::string_view text, char32_t& code) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    if (first < 0x80) {
+        code = first;
+        return 1;
+    }
+    // The sequence's length, the lead byte's bits and the least character it may carry.
+    std::size_t length = 4;
+    char32_t least = 0x10000;
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+        least = 0x80;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        least = 0x800;
+    } else if (first < 0xF0 || first > 0xF4) {
+        return 0;
+    }
+    code = first & (0x7Fu >> length);
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Whether a name shows the character as it is: not a control (C0, DEL, C1), nor the space, which
+// would split the name where the board's text lists it among other words.
+bool Shown(char32_t code) {
+    return code > 0x20 && code != 0x7F && !(code >= 0x80 && code <= 0x9F);
 }
 
 }  // namespace
 
+std::string NameText(std::string_view name) {
+    std::string out;
+    while (!name.empty()) {
+        char32_t code = 0;
+        std::size_t length = Utf8Character(name, code);
+        const bool shown = length > 0 && Shown(code);
+        if (length == 0) length = 1;  // an invalid byte is one '?'
+        const std::size_t size = shown ? length : 1;
+        if (out.size() + size > kMaxNameLength) break;  // whole characters only
+        out.append(shown ? name.substr(0, length) : std::string_view("?"));
+        name.remove_prefix(length);
+    }
+    return out;
+}
+
 std::string HelloName(std::string_view program) {
     if (const auto slash = program.find_last_of('/'); slash != std::string_view::npos)
         program.remove_prefix(slash + 1);
-    std::string name(program.substr(0, kMaxNameLength));
-    for (char& c : name)
-        if (!printable(c)) c = '?';
+    std::string name = NameText(program);
     return name.empty() ? std::string("?") : name;
 }
 
@@ -91,8 +137,7 @@ ProgramStreamDecoder::Result ProgramStreamDecoder::next(Message& message) {
             if (length == 0 || length > kMaxNameLength) return fail("a program name of bad length");
             if (available < 3u + length) return Result::NeedMore;
             std::string name(p + 3, length);
-            for (char c : name)
-                if (!printable(c)) return fail("an unprintable program name");
+            if (NameText(name) != name) return fail("a program name that is not shown UTF-8");
             message = Message{};
             message.type = Type::Hello;
             message.version = version;

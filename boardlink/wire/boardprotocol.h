@@ -1,7 +1,8 @@
 #pragma once
 // The wire between a program and the virtual board: pin levels with the program's timestamps.
 //
-//   program -> board   0x01 hello   u8 version, u8 length (1..64), the program's name (printable ASCII)
+//   program -> board   0x01 hello   u8 version, u8 length (1..64), the program's name: UTF-8 bytes,
+//                                   whole characters, no space or control character
 //                      0x02 drive   i64 time (ns, CLOCK_MONOTONIC), u8 data pins, u8 control pins (0..15)
 //                      0x03 sense   i64 time
 //   board -> program   0x81 welcome u8 version                      (answers hello)
@@ -54,7 +55,13 @@ std::string EncodeSense(std::int64_t time);
 std::string EncodeWelcome();
 std::string EncodePins(std::uint8_t control, std::uint8_t status);
 
-// A name the hello can carry: the base name, cut to the allowed length, unprintable bytes as '?'.
+// The name as the hello carries it: UTF-8 cut to whole characters within kMaxNameLength bytes, each
+// invalid byte, control character and space as '?'. A hello whose name is not its own NameText is
+// malformed. Earlier programs sent printable ASCII only, which is its own NameText, so the version
+// stays 1: the board reads their hellos as before, and an ASCII name still reaches an earlier board
+// (which refuses any other).
+std::string NameText(std::string_view name);
+// A name the hello can carry: NameText of the base name, "?" for none.
 std::string HelloName(std::string_view program);
 
 // Splits the board's incoming byte stream into messages and judges them.

@@ -102,6 +102,18 @@ if [[ $languages == *python* ]]; then
     expect lpt1 "program guide.py" "module led automatic" "leds 0x08"
 fi
 
+# A program's name outside ASCII travels and shows as UTF-8: an executable and a script named so.
+example=utf8-name
+plug lpt1 led
+ln -s "$cpp/example-count" "$work/Grüße-😀"
+timeout 60 "$work/Grüße-😀" 1 >/dev/null 2>"$work/err" || fail "Grüße-😀 exits $?: $(head -3 "$work/err")"
+expect lpt1 "program Grüße-😀"
+if [[ $languages == *python* ]]; then
+    cp "$py/count.py" "$work/Prüfung.py"
+    timeout 60 python3 "$work/Prüfung.py" 1 >/dev/null 2>"$work/err" || fail "Prüfung.py exits $?: $(head -3 "$work/err")"
+    expect lpt1 "program Prüfung.py"
+fi
+
 for source in "$sources"/cpp/*.cpp "$sources"/python/*.py; do
     [ "$(wc -l <"$source")" -lt 40 ] || fail "$(basename "$source") has 40 lines or more"
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed library from a scratch project, as a student's machine has it: cmake --install to
-# a fresh prefix, then a program built with find_package(vantix5) and one with pkg-config, and
-# import vantix5 from the installed Python module. Each lights LED 3 on a traced board with nothing
+# a fresh prefix, then a program built with find_package(vantix5) and one with pkg-config, the
+# installed C++ examples built with their own CMake project, and import vantix5 from the installed
+# Python module. Each lights LED 3 on a traced board with nothing
 # attached, and the trace shows it. tools/checks/package.sh runs it on the installed Debian packages.
 # Usage: package_test.sh <build folder> <cmake> <generator> <python3>     (VANTIX5_INSTALLED=1: no
 #        cmake --install; the library installed on this machine)
@@ -54,6 +55,18 @@ lights_led3() {
 "$work/project/build/led3" "$work/cmake.log" || fail "the find_package program exits $?"
 lights_led3 "$work/cmake.log" || fail "the find_package program's trace has no write of LED 3"
 
+# The installed C++ examples build with the CMake project beside them, in a folder of one's own.
+examples=/usr/share/doc/libvantix5-dev/examples
+[ "$installed" = 1 ] || examples=$prefix/share/doc/libvantix5-dev/examples
+"$cmake" -S "$examples" -B "$work/examples" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" >"$work/examples.log" 2>&1 &&
+    "$cmake" --build "$work/examples" >>"$work/examples.log" 2>&1 || fail "the installed C++ examples: $(tail -5 "$work/examples.log")"
+for example in blink count dipsw adc name; do
+    [ -x "$work/examples/$example" ] || fail "the installed examples' project built no $example"
+done
+python_examples=/usr/share/doc/python3-vantix5/examples
+[ "$installed" = 1 ] || python_examples=$prefix/share/doc/python3-vantix5/examples
+[ "$(find "$python_examples" -name '*.py' | wc -l)" -eq 5 ] || fail "not five Python examples in $python_examples"
+
 pc_path=
 [ "$installed" = 1 ] || pc_path=$(dirname "$(find "$prefix" -name vantix5.pc)")
 flags=$(PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs vantix5) || fail "pkg-config finds no vantix5"
@@ -64,10 +77,13 @@ lights_led3 "$work/pc.log" || fail "the pkg-config program's trace has no write 
 
 python_path=
 if [ "$installed" != 1 ]; then
-    module=$(find "$prefix" -name 'vantix5.cpython-*.so')
+    module=$(find "$prefix" -path '*/vantix5/_vantix5.cpython-*.so')
     [ -n "$module" ] || fail "no Python module installed"
     case $module in */dist-packages/*) ;; *) fail "the Python module is not in a dist-packages folder: $module" ;; esac
-    python_path=$(dirname "$module")
+    for file in __init__.py __init__.pyi py.typed; do
+        [ -f "$(dirname "$module")/$file" ] || fail "the Python package has no $file"
+    done
+    python_path=$(dirname "$(dirname "$module")")
 fi
 PYTHONPATH=$python_path "$python" - "$work/py.log" <<'PY' || fail "import vantix5 from the installed tree"
 import sys

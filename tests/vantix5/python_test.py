@@ -281,6 +281,90 @@ class AsPythonExpects(unittest.TestCase):
                 vantix5.open(backend="direct", lpt1_base=bad)
 
 
+class PortsAndStepModes(unittest.TestCase):
+    """Ports and step modes are enums, and their texts of before still do."""
+
+    def traffic(self, port_a, port_b, port_c, mode):
+        with tempfile.TemporaryDirectory() as folder:
+            trace = os.path.join(folder, "t.log")
+            with vantix5.open(backend="none", delay=0, trace=trace) as board:
+                board.write(port_a, 0x11)
+                board.write(port_b, 0x22)
+                board.write(port_c, 0x33)
+                read = board.read(port_c)
+                vantix5.stepper_run(board, mode, 1, 0)
+            return accesses(trace), read
+
+    def test_a_member_makes_the_same_cycles_as_its_text(self):
+        Port, StepMode = vantix5.Port, vantix5.StepMode
+        as_members = self.traffic(Port.A, Port.B, Port.C, StepMode.HALF)
+        self.assertEqual(self.traffic("A", "b", "C", "half"), as_members)
+        # Each member reaches its own port and sequence, not the first one.
+        self.assertNotEqual(self.traffic(Port.B, Port.A, Port.C, StepMode.HALF), as_members)
+        self.assertNotEqual(self.traffic(Port.A, Port.B, Port.C, StepMode.FULL), as_members)
+        for mode in StepMode:
+            with self.subTest(mode):
+                self.assertEqual(vantix5.stepper_sequence(mode), vantix5.stepper_sequence(mode.value))
+        self.assertEqual(len({tuple(vantix5.stepper_sequence(m)) for m in StepMode}), 3)
+
+    def test_they_are_enums(self):
+        import enum
+        self.assertEqual([p.name for p in vantix5.Port], ["A", "B", "C"])
+        self.assertEqual([m.value for m in vantix5.StepMode], ["wave", "half", "full"])
+        self.assertTrue(issubclass(vantix5.Port, enum.Enum))
+        self.assertIs(vantix5.Port("B"), vantix5.Port.B)
+        self.assertIs(vantix5.StepMode["FULL"], vantix5.StepMode.FULL)
+        self.assertEqual(str(vantix5.Port.C), "C")
+        with self.assertRaises(ValueError):
+            vantix5.Port("D")
+
+
+class Typing(unittest.TestCase):
+    """What an IDE and a type checker see: open()'s signature, the stub file beside the module."""
+
+    def test_open_has_its_signature(self):
+        import inspect
+        parameters = inspect.signature(vantix5.open).parameters
+        self.assertEqual(list(parameters), ["backend", "trace", "lpt", "delay", "name", "lpt1_base", "lpt2_base",
+                                            "run_without_board", "module", "verbose"])
+        self.assertEqual(parameters["lpt"].default, 1)
+        self.assertIsNone(parameters["module"].default)
+        self.assertIn("backend:", vantix5.open.__doc__)
+        self.assertEqual(vantix5.Board.__module__ + "." + vantix5.Board.__name__, "vantix5.Board")
+        self.assertEqual(vantix5.Error.__module__, "vantix5")
+
+    def test_mypy_reads_the_stub_and_finds_a_students_mistakes(self):
+        program = (
+            "import vantix5\n"
+            "with vantix5.open(module='led', lpt1_base=0x378) as board:\n"
+            "    board.write(vantix5.Port.A, board.read('c'))\n"
+            "    vantix5.stepper_run(board, vantix5.StepMode.HALF, 2)\n"
+            "    vantix5.stepper_run(board, 'full', 2, pause_ms=5)\n"
+            "    volts: float = vantix5.adc_volts(vantix5.adc_read(board, 0))\n"
+        )
+        mistakes = (
+            "board = vantix5.open()\n"
+            "board.write('D', 1)\n"
+            "vantix5.stepper_run(board, 'quarter', 1)\n"
+            "name: int = vantix5.keypad_scan(board)\n"
+        )
+        with tempfile.TemporaryDirectory() as folder:
+            results = []
+            for text in (program, "import vantix5\n" + mistakes):
+                path = os.path.join(folder, "student.py")
+                with open(path, "w", encoding="utf-8") as source:
+                    source.write(text)
+                results.append(subprocess.run(
+                    [os.environ.get("VANTIX5_MYPY_PYTHON", "python3"), "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull, path],
+                    capture_output=True, text=True, timeout=300, cwd=folder))
+        good, bad = results
+        self.assertEqual(good.returncode, 0, good.stdout + good.stderr)
+        self.assertEqual(bad.returncode, 1, bad.stdout + bad.stderr)
+        for line in (2, 3, 4):
+            with self.subTest(line):
+                self.assertIn(f"student.py:{line + 1}: error:", bad.stdout)
+
+
 class Documentation(unittest.TestCase):
     def test_every_public_name_has_a_docstring(self):
         for name in dir(vantix5):

@@ -160,10 +160,23 @@ for f in /usr/include/vantix5/vantix5.h "$multiarch/libvantix5.so" "$multiarch/p
     "$multiarch/cmake/vantix5/vantix5Config.cmake"; do
     contents "${debs[2]}" | grep -qx "$f" || fail "libvantix5-dev lacks $f"
 done
-contents "${debs[3]}" | grep -q '^/usr/lib/python3/dist-packages/vantix5\.cpython-.*\.so$' ||
-    fail "python3-vantix5 holds: $(contents "${debs[3]}" | tr '\n' ' ')"
+for f in '_vantix5\.cpython-.*\.so' '__init__\.py' '__init__\.pyi' 'py\.typed'; do
+    contents "${debs[3]}" | grep -q "^/usr/lib/python3/dist-packages/vantix5/$f\$" ||
+        fail "python3-vantix5 lacks vantix5/$f: $(contents "${debs[3]}" | tr '\n' ' ')"
+done
 grep -q 'python3 (' <<<"$(dpkg-deb -f "${debs[3]}" Depends)" || fail "python3-vantix5 does not depend on python3"
-stage "the library split: runtime, development and Python packages in Debian's paths"
+# The examples, in the doc folder of the package for their language; the library's man page.
+files() {
+    dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }'
+}
+for f in blink.cpp count.cpp dipsw.cpp adc.cpp name.cpp CMakeLists.txt; do
+    files "${debs[2]}" | grep -qx "/usr/share/doc/libvantix5-dev/examples/$f" || fail "libvantix5-dev lacks the example $f"
+done
+for f in blink.py count.py dipsw.py adc.py name.py; do
+    files "${debs[3]}" | grep -qx "/usr/share/doc/python3-vantix5/examples/$f" || fail "python3-vantix5 lacks the example $f"
+done
+files "$deb" | grep -qx /usr/share/man/man7/vantix5.7.gz || fail "vantix5 lacks the library's man page"
+stage "the library split: runtime, development and Python packages in Debian's paths, with their examples"
 
 dpkg-deb -x "$deb" "$work/root"
 entries=("$work"/root/usr/share/applications/*.desktop)
@@ -329,7 +342,7 @@ done
 for name in "${names[@]}" ; do
     [ -e "/usr/share/doc/$name" ] && left+=("/usr/share/doc/$name")
 done
-for dir in /usr/include/vantix5 "$multiarch/cmake/vantix5"; do
+for dir in /usr/include/vantix5 "$multiarch/cmake/vantix5" /usr/lib/python3/dist-packages/vantix5; do
     [ -e "$dir" ] && left+=("$dir")
 done
 [ ${#left[@]} -eq 0 ] || fail "left after purge: ${left[*]}"

@@ -1,6 +1,8 @@
-// import vantix5: the board library in Python. Names as in C++, in Python's style; setup
-// failures are exceptions (ValueError for an argument out of range, vantix5.Error for a board
-// that cannot be opened); a bus operation never fails.
+// vantix5._vantix5: the board library in Python, under the package vantix5 (vantix5/__init__.py),
+// which adds the enums Port and StepMode and open() with its signature. Names as in C++, in
+// Python's style; setup failures are exceptions (ValueError for an argument out of range,
+// vantix5.Error for a board that cannot be opened); a bus operation never fails. A port or a step
+// mode comes as its text: the package's enums are texts too.
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -90,7 +92,7 @@ constexpr long long kLongestSleepMs = 24LL * 60 * 60 * 1000;
 
 }  // namespace
 
-PYBIND11_MODULE(vantix5, m) {
+PYBIND11_MODULE(_vantix5, m) {
     m.doc() = R"(The VANTIX-5 trainer board from Python.
 
     import vantix5
@@ -104,7 +106,9 @@ answers is lost. Only opening a board (and an argument out of its range) raises.
     // Ctrl-C reaches a call that sleeps without the interpreter: asked every 20 ms or so.
     vantix5::SetInterruptCheck(CtrlC);
 
+    // The classes are the package's: vantix5.Error, vantix5.Board in messages and signatures.
     static py::exception<vantix5::Error> error(m, "Error", PyExc_RuntimeError);
+    error.attr("__module__") = "vantix5";
     error.doc() = "A board that cannot be opened: the backend, the trace file, a board open already.";
     py::register_exception_translator([](std::exception_ptr p) {
         try {
@@ -124,7 +128,9 @@ answers is lost. Only opening a board (and an argument out of its range) raises.
     m.attr("MODE_UPPER_C_INPUT") = vantix5::kModeUpperCInput;
     m.attr("MODE_ALL_C_INPUT") = vantix5::kModeAllCInput;
 
-    py::class_<vantix5::Board>(m, "Board", "An open board; made by vantix5.open().")
+    py::class_<vantix5::Board> board(m, "Board", "An open board; made by vantix5.open().");
+    board.attr("__module__") = "vantix5";
+    board
         .def(
             "mode", [](vantix5::Board& b, long long word) { b.mode(Byte(word, "a mode word")); },
             py::arg("word"), py::call_guard<py::gil_scoped_release>(),

@@ -11,8 +11,9 @@
 // board answers is lost, and a read of it gives what the lines float to.
 //
 // The module helpers below are plain functions over these three operations, written the way the
-// board is wired; read vantix5/*.cpp to see how each is done. Only setting a board up can fail,
-// with vantix5::Error. One Board is open in a process at a time (as one PC has one set of ports).
+// board is wired (man vantix5 lists them; the guide, /usr/share/doc/vantix5/docs/programming.md,
+// shows them at work). Only setting a board up can fail, with vantix5::Error. One Board is open in
+// a process at a time (as one PC has one set of ports).
 
 #include <array>
 #include <cstdint>
