@@ -100,8 +100,9 @@ void Board::checkInputWrite(unsigned address, std::uint8_t value, Time t) {
     else
         std::snprintf(cause, sizeof cause, "since power-on (mode 0x%02x)", ppi_.modeWord());
     const char* access = bitWord ? "the bit set/reset word" : "the write";
-    const char* advice = modeWritten_ ? "the program's mode word makes it an input"
-                                      : "restart the program so it sends its mode word, or have it write one first";
+    const char* advice = modeWritten_
+                             ? "the program's mode word makes it an input"
+                             : "restart the program so it sends its mode word, or have it write one first";
     char text[224];
     std::snprintf(text, sizeof text, "%s %s: %s of 0x%02x drives nothing \u2014 %s", what, cause, access,
                   value, advice);

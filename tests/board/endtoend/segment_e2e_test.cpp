@@ -104,9 +104,9 @@ TEST_F(SegmentDemo, WritesAfterABoardResetAreExplainedOncePerPort) {
     };
     const std::vector<std::string> expected = {
         "port B is an input since power-on (mode 0x9b): the write of 0x00 drives nothing \u2014 restart the "
-        "program so it sends its mode word",
+        "program so it sends its mode word, or have it write one first",
         "port A is an input since power-on (mode 0x9b): the write of 0x06 drives nothing \u2014 restart the "
-        "program so it sends its mode word",
+        "program so it sends its mode word, or have it write one first",
     };
     EXPECT_EQ(texts(), expected);
     for (const auto& digit : snap().segments)

@@ -67,7 +67,8 @@ TEST_F(Board, WritesThatDriveNothingAreExplainedOncePerCause) {
     WriteControl(0x98);  // C upper in, C lower out: writes to C still drive the lower half
     WritePort(0xFF, PortC);
     WriteControl(0x0F);  // bit set PC7, an input
-    const std::string restart = " \u2014 restart the program so it sends its mode word, or have it write one first";
+    const std::string restart =
+        " \u2014 restart the program so it sends its mode word, or have it write one first";
     const std::string byMode = " \u2014 the program's mode word makes it an input";
     const std::vector<std::string> expected = {
         "port A is an input since power-on (mode 0x9b): the write of 0x19 drives nothing" + restart,
