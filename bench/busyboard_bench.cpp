@@ -21,10 +21,10 @@
 
 #include "board/app/historyexport.h"
 #include "board/host/boardserver.h"
-#include "boardlink/platform/platform.h"
 #include "boardlink/ports/virtualport.h"
-#include "boardlink/wire/addresses.h"
-#include "boardlink/wire/boardsocket.h"
+#include "common/platform/platform.h"
+#include "common/wire/addresses.h"
+#include "common/wire/boardsocket.h"
 
 namespace {
 

@@ -40,10 +40,10 @@
 
 #include "boardlink/bus/bus.h"
 #include "boardlink/frame/form.h"
-#include "boardlink/platform/platform.h"
-#include "boardlink/platform/realtime.h"
 #include "boardlink/ports/nullport.h"
 #include "boardlink/ports/virtualport.h"
+#include "common/platform/platform.h"
+#include "common/platform/realtime.h"
 #include "displays/dotled/dotled.h"
 #include "motion/speaker/speaker.h"
 #include "motion/stepping/stepping.h"

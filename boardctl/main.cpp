@@ -16,11 +16,11 @@
 #include <string_view>
 
 #include "board/model/modulekind.h"
-#include "boardlink/platform/platform.h"
-#include "boardlink/wire/addresses.h"
-#include "boardlink/wire/boardsocket.h"
-#include "boardlink/wire/controlclient.h"
-#include "boardlink/wire/controlcommands.h"
+#include "common/platform/platform.h"
+#include "common/wire/addresses.h"
+#include "common/wire/boardsocket.h"
+#include "common/wire/controlclient.h"
+#include "common/wire/controlcommands.h"
 
 #ifndef VANTIX_VERSION
 #define VANTIX_VERSION "0.0.0"

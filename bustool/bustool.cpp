@@ -4,7 +4,7 @@
 #include <string>
 
 #include "boardlink/bus/bus.h"
-#include "boardlink/platform/hextext.h"
+#include "common/platform/hextext.h"
 
 namespace bustool {
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "boardlink/bus/bus.h"
-#include "boardlink/platform/hextext.h"
 #include "boardlink/ports/directport.h"
 #include "boardlink/ports/parportdevice.h"
 #include "boardlink/ports/portroutes.h"
-#include "boardlink/wire/addresses.h"
 #include "bustool/bustool.h"
+#include "common/platform/hextext.h"
+#include "common/wire/addresses.h"
 
 namespace bustool {
 

@@ -4,9 +4,9 @@
 
 #include "boardlink/bus/bus.h"
 #include "boardlink/ports/backends.h"
-#include "boardlink/wire/boardsocket.h"
 #include "bustool/bustool.h"
 #include "bustool/labcheck.h"
+#include "common/wire/boardsocket.h"
 
 namespace {
 

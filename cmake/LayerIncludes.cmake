@@ -2,7 +2,7 @@
 #   cmake -DROOT=<top of a tree> -P cmake/LayerIncludes.cmake
 # A file may include the headers of its own layer and of the layers its layer may use; a file of a
 # plain C++ layer includes no Qt header. Every header of the tree is included by its path from the
-# top ("board/chips/ppi8255.h"), so an include names its layer. Fails with one line per include
+# top ("common/chips/ppi8255.h"), so an include names its layer. Fails with one line per include
 # against the rules.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
@@ -10,11 +10,13 @@ if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<top of a tree> -P LayerIncludes.cmake")
 endif()
 
-file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/board/*.h" "${ROOT}/board/*.cpp" "${ROOT}/boardlink/*.h"
-     "${ROOT}/boardlink/*.cpp" "${ROOT}/outputs/*.h" "${ROOT}/outputs/*.cpp" "${ROOT}/displays/*.h"
-     "${ROOT}/displays/*.cpp" "${ROOT}/inputs/*.h" "${ROOT}/inputs/*.cpp" "${ROOT}/motion/*.h"
-     "${ROOT}/motion/*.cpp" "${ROOT}/bustool/*.h" "${ROOT}/bustool/*.cpp" "${ROOT}/boardctl/*.h"
-     "${ROOT}/boardctl/*.cpp")
+# Every folder with code of the tree's own (not tests/, bench/ or fuzz/, which are not layered).
+set(folders common board boardlink outputs displays inputs motion bustool boardctl vantix5 examples)
+set(patterns)
+foreach(folder IN LISTS folders)
+  list(APPEND patterns "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+endforeach()
+file(GLOB_RECURSE files RELATIVE "${ROOT}" ${patterns})
 if(NOT files)
   message(FATAL_ERROR "no source files under ${ROOT}")
 endif()

@@ -1,11 +1,12 @@
-# The layers of the tree and which way they may depend. The PC side runs platform -> ports (the
-# port seam and its backends) -> bus -> frame -> programs, with wire (the board's protocols) and trace
-# (waveforms, decoded with the chips) beneath the ports; the board side runs chips -> model -> host
-# (the board process's serving side) and view -> app (vantix-board), with the table of modules
-# (their kinds and names) beneath the model, where vantix-boardctl reads it too. VANTIX_MAY_USE_<layer> below
-# says it exactly. vantix_check_layers() walks the links of every target of the tree at configure
-# time and stops configure when a target reaches a layer it may not use, or Qt where its layer has
-# none. After a target is split, renamed or added, only the tables of targets and exceptions change.
+# The layers of the tree and which way they may depend. At the bottom lies the common floor
+# (common/), which both sides stand on: platform, chips, wire (the board's protocols) and trace
+# (waveforms, decoded with the chips). Above it, the PC side runs ports (the port seam and its
+# backends) -> bus -> frame -> programs, and the board side runs model -> host (the board process's
+# serving side) and view -> app (vantix-board), with the table of modules (their kinds and names)
+# beneath the model, where vantix-boardctl reads it too. VANTIX_MAY_USE_<layer> below says it
+# exactly. vantix_check_layers() walks the links of every target of the tree at configure time and
+# stops configure when a target reaches a layer it may not use, or Qt where its layer has none.
+# After a target is split, renamed or added, only the tables of targets and exceptions change.
 # tests/, bench/ and fuzz/ are not layered.
 
 # The rules: the layers each layer may use besides its own.
@@ -31,13 +32,13 @@ set(VANTIX_LAYERS_WITHOUT_QT chips modules model wire trace)
 set(VANTIX_LAYERS_DRAWING display frame program view app)
 
 # The targets of each layer, by name; a * matches any part of a name.
-set(VANTIX_LAYER_TARGETS_platform boardlink_platform boardlink_realtime)
-set(VANTIX_LAYER_TARGETS_display boardlink_display)
-set(VANTIX_LAYER_TARGETS_wire boardlink_wire)
-set(VANTIX_LAYER_TARGETS_chips vantix_chips)
+set(VANTIX_LAYER_TARGETS_platform common_platform common_realtime)
+set(VANTIX_LAYER_TARGETS_display common_display)
+set(VANTIX_LAYER_TARGETS_wire common_wire)
+set(VANTIX_LAYER_TARGETS_chips common_chips)
 set(VANTIX_LAYER_TARGETS_modules vantix_modulekind)
 set(VANTIX_LAYER_TARGETS_model vantix_board)
-set(VANTIX_LAYER_TARGETS_trace boardlink_trace)
+set(VANTIX_LAYER_TARGETS_trace common_trace)
 set(VANTIX_LAYER_TARGETS_ports boardlink_ports)
 set(VANTIX_LAYER_TARGETS_bus boardlink_bus)
 set(VANTIX_LAYER_TARGETS_frame boardlink_frame)
@@ -51,13 +52,13 @@ set(VANTIX_LAYER_TARGETS_app vantix_board_app vantix_board_window vantix-board)
 # The files of each layer, as paths from the top of the tree; a * matches any part of a path, and
 # a file belongs to the first layer, in the order of VANTIX_LAYERS, whose pattern it matches. The
 # includes of every file are checked against the rules by cmake/LayerIncludes.cmake (a test).
-set(VANTIX_LAYER_FILES_display boardlink/platform/displaycheck.*)
-set(VANTIX_LAYER_FILES_platform boardlink/platform/*)
-set(VANTIX_LAYER_FILES_wire boardlink/wire/*)
-set(VANTIX_LAYER_FILES_chips board/chips/*)
+set(VANTIX_LAYER_FILES_display common/platform/displaycheck.*)
+set(VANTIX_LAYER_FILES_platform common/platform/*)
+set(VANTIX_LAYER_FILES_wire common/wire/*)
+set(VANTIX_LAYER_FILES_chips common/chips/*)
 set(VANTIX_LAYER_FILES_modules board/model/modulekind.*)
 set(VANTIX_LAYER_FILES_model board/model/*)
-set(VANTIX_LAYER_FILES_trace boardlink/trace/*)
+set(VANTIX_LAYER_FILES_trace common/trace/*)
 set(VANTIX_LAYER_FILES_ports boardlink/ports/*)
 set(VANTIX_LAYER_FILES_bus boardlink/bus/*)
 set(VANTIX_LAYER_FILES_frame boardlink/frame/*)

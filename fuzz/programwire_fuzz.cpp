@@ -11,7 +11,7 @@
 
 #include "board/host/controlprotocol.h"
 #include "board/host/hostedboard.h"
-#include "boardlink/wire/boardprotocol.h"
+#include "common/wire/boardprotocol.h"
 
 namespace wire = boardlink::wire;
 

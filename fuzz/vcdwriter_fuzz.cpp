@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "boardlink/trace/vcdtrace.h"
-#include "tests/boardlink/trace/vcdreader.h"
+#include "common/trace/vcdtrace.h"
+#include "tests/common/trace/vcdreader.h"
 
 namespace {
 

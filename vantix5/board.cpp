@@ -8,11 +8,11 @@
 #include <vantix5/vantix5.h>
 #include "board/model/modulekind.h"
 #include "boardlink/bus/bus.h"
-#include "boardlink/platform/platform.h"
 #include "boardlink/ports/backends.h"
 #include "boardlink/ports/options.h"
-#include "boardlink/wire/boardsocket.h"
-#include "boardlink/wire/controlclient.h"
+#include "common/platform/platform.h"
+#include "common/wire/boardsocket.h"
+#include "common/wire/controlclient.h"
 #include "vantix5/state.h"
 
 namespace vantix5 {

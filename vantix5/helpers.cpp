@@ -5,10 +5,10 @@
 #include <QString>
 
 #include <vantix5/vantix5.h>
-#include "board/chips/hd44780rom.h"
-#include "board/chips/supply.h"
 #include "boardlink/bus/bus.h"
 #include "boardlink/bus/moduleio.h"
+#include "common/chips/hd44780rom.h"
+#include "common/chips/supply.h"
 #include "vantix5/state.h"
 
 namespace vantix5 {

@@ -16,8 +16,8 @@
 #include "board/app/monitorpanel.h"
 #include "board/app/placement.h"
 #include "board/view/boardview.h"
-#include "boardlink/platform/platform.h"
-#include "boardlink/wire/boardsocket.h"
+#include "common/platform/platform.h"
+#include "common/wire/boardsocket.h"
 
 namespace board::app {
 

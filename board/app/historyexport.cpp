@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "boardlink/trace/vcdtrace.h"
+#include "common/trace/vcdtrace.h"
 
 namespace board::app {
 

@@ -14,12 +14,12 @@
 
 #include "board/app/boardwindow.h"
 #include "board/app/servedboards.h"
-#include "boardlink/platform/displaycheck.h"
-#include "boardlink/platform/platform.h"
-#include "boardlink/platform/realtime.h"
-#include "boardlink/platform/termination.h"
-#include "boardlink/wire/addresses.h"
-#include "boardlink/wire/boardsocket.h"
+#include "common/platform/displaycheck.h"
+#include "common/platform/platform.h"
+#include "common/platform/realtime.h"
+#include "common/platform/termination.h"
+#include "common/wire/addresses.h"
+#include "common/wire/boardsocket.h"
 
 #ifndef VANTIX_VERSION
 #define VANTIX_VERSION "0.0.0"

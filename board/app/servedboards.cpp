@@ -1,8 +1,8 @@
 #include "board/app/servedboards.h"
 
-#include "boardlink/wire/addresses.h"
-#include "boardlink/wire/boardsocket.h"
-#include "boardlink/wire/controlclient.h"
+#include "common/wire/addresses.h"
+#include "common/wire/boardsocket.h"
+#include "common/wire/controlclient.h"
 
 namespace board::app {
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -15,13 +16,17 @@
 #include <vector>
 
 #include "board/host/controlprotocol.h"
-#include "boardlink/platform/platform.h"
-#include "boardlink/wire/addresses.h"
-#include "boardlink/wire/boardprotocol.h"
-#include "boardlink/wire/boardsocket.h"
-#include "boardlink/wire/controlclient.h"
+#include "common/platform/platform.h"
+#include "common/wire/addresses.h"
+#include "common/wire/boardprotocol.h"
+#include "common/wire/boardsocket.h"
+#include "common/wire/controlclient.h"
 
 namespace board::host {
+
+// Connections coming and going, greetings, scripts cut off: off unless asked for with
+// QT_LOGGING_RULES="vantix.board.server.debug=true".
+Q_LOGGING_CATEGORY(lcServer, "vantix.board.server", QtInfoMsg)
 
 namespace {
 constexpr std::size_t kMaxControlLine = 512;
@@ -185,6 +190,9 @@ void BoardServer::serve() {
                 flush(c);
                 keep = false;
             }
+            if (!keep)
+                qCDebug(lcServer, "%s: %s %s left (fd %d)", label().c_str(), c.control ? "script" : "program",
+                        c.name.c_str(), c.fd);
             if (keep)
                 kept.push_back(std::move(clients_[i]));
             else if (c.greeted)
@@ -226,6 +234,8 @@ void BoardServer::accept(int listener, bool control) {
         refuse(fd, control);
         return;
     }
+    qCDebug(lcServer, "%s: %s connected (fd %d, %zu connections)", label().c_str(),
+            control ? "a script" : "a program", fd, clients_.size() + 1);
     auto client = std::make_unique<Client>();
     client->fd = fd;
     client->control = control;
@@ -280,6 +290,8 @@ bool BoardServer::readProgram(Client& c) {
             switch (m.type) {
                 case boardlink::wire::Type::Hello:
                     c.program = hosted_.programConnected(m.name, t);
+                    qCDebug(lcServer, "%s: hello from %s (fd %d, connection %u)", label().c_str(),
+                            m.name.c_str(), c.fd, c.program);
                     if (!c.greeted) {
                         ++hosted_.programsConnected;
                         hosted_.connected.push_back(m.name);

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <vector>
 
-#include "board/chips/supply.h"
 #include "board/host/answertext.h"
 #include "board/model/wiring.h"
-#include "boardlink/wire/addresses.h"
-#include "boardlink/wire/controlcommands.h"
+#include "common/chips/supply.h"
+#include "common/wire/addresses.h"
+#include "common/wire/controlcommands.h"
 
 namespace board::host {
 
@@ -228,98 +228,173 @@ std::string describeAt(const HostedBoard& hosted, std::uint64_t number) {
 
 }  // namespace
 
+namespace {
+
+// One command as the parser found it: its words (the command's name first), the board, the time.
+struct Call {
+    const std::vector<std::string_view>& w;
+    HostedBoard& hosted;
+    Time now;
+    const ControlCommand& known;
+    std::size_t n() const { return w.size(); }
+};
+using Handler = std::string (*)(const Call&);
+
+std::string SetInput(const Call& c) {
+    if (c.n() != 3) return usage(c.known);
+    const auto index = oneToFour(c.w[1]);
+    const auto on = onOff(c.w[2]);
+    if (!index || !on) return usage(c.known);
+    if (c.w[0] == "dip")
+        c.hosted.board.setDipSwitch(*index, *on, c.now);
+    else
+        c.hosted.board.setDcInput(*index, *on, c.now);
+    return "ok\n";
+}
+
+std::string Key(const Call& c) {
+    if (c.n() != 3) return usage(c.known);
+    const auto down = downUp(c.w[2]);
+    if (c.w[1].size() != 1 || !down || !c.hosted.board.setKey(c.w[1][0], *down, c.now)) return usage(c.known);
+    return "ok\n";
+}
+
+std::string Knob(const Call& c) {
+    if (c.n() != 3) return usage(c.known);
+    const auto v = volts(c.w[2]);
+    if ((c.w[1] != "0" && c.w[1] != "1") || !v) return usage(c.known);
+    c.hosted.board.setKnob(c.w[1][0] - '0', *v, c.now);
+    return "ok\n";
+}
+
+std::string Module(const Call& c) {
+    if (c.n() < 2) return usage(c.known);
+    const bool byHand = c.w[0] == "module";
+    if (byHand && c.n() == 2 && c.w[1] == "auto") {
+        c.hosted.chooseModule(std::nullopt, c.now);
+        return "ok\n";
+    }
+    // A name may be the selector's own words: "module Keypad 3 x 4".
+    const std::string_view name(c.w[1].data(), c.w.back().data() + c.w.back().size() - c.w[1].data());
+    const auto kind = ModuleForName(name);
+    if (!kind) return error("no module '" + Echo(name, 32) + "'; see help");
+    if (byHand)
+        c.hosted.chooseModule(*kind, c.now);
+    else
+        c.hosted.plugForProgram(*kind, c.now);
+    return "ok\n";
+}
+
+std::string Reset(const Call& c) {
+    if (c.n() != 1) return usage(c.known);
+    c.hosted.reset(c.now);
+    return "ok\n";
+}
+
+std::string State(const Call& c) {
+    if (c.n() != 1) return usage(c.known);
+    return describeState(c.hosted, c.now) + "ok\n";
+}
+
+std::string Warnings(const Call& c) {
+    if (c.n() != 1) return usage(c.known);
+    return describeWarnings(c.hosted) + "ok\n";
+}
+
+std::string ClearWarnings(const Call& c) {
+    if (c.n() != 1) return usage(c.known);
+    c.hosted.board.clearWarnings();
+    return "ok\n";
+}
+
+std::string Record(const Call& c) {
+    if (c.n() != 2) return usage(c.known);
+    const std::string why = c.w[1] == "stop" ? c.hosted.stopRecording(c.now)
+                                             : c.hosted.startRecording(std::string(c.w[1]), c.now);
+    return why.empty() ? "ok\n" : error(why);
+}
+
+std::string Monitor(const Call& c) {
+    if (c.n() > 2) return usage(c.known);
+    const auto rows = c.n() == 2 ? count(c.w[1], kMonitorMost) : std::optional<std::size_t>(20);
+    if (!rows) return usage(c.known);
+    return describeMonitor(c.hosted, *rows) + "ok\n";
+}
+
+std::string At(const Call& c) {
+    const std::size_t n = c.n();
+    if (n == 3 && c.w[1] == "record") {
+        const std::string digits(c.w[2]);
+        if (digits.empty() || digits.size() > 19 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return usage(c.known);
+        return describeAt(c.hosted, std::stoull(digits));
+    }
+    if (n != 2 && n != 3) return usage(c.known);
+    const std::string text(c.w[n - 1]);
+    const std::string_view program = n == 3 ? c.w[1] : std::string_view{};
+    char* end = nullptr;
+    const double ms = text.size() <= 32 ? std::strtod(text.c_str(), &end) : -1.0;
+    if (end != text.c_str() + text.size() || !(ms >= 0.0 && ms < 1e12)) return usage(c.known);
+    const auto number = c.hosted.history.lastAtOrBeforeSinceConnect(
+        std::chrono::duration_cast<Time>(std::chrono::duration<double, std::milli>(ms)), program);
+    if (!number)
+        return error("no operation kept at or before " + Echo(text, 32) + " ms" +
+                     (program.empty() ? "" : " of " + Echo(program, 64)));
+    return describeAt(c.hosted, *number);
+}
+
+std::string Open(const Call& c) {
+    if (c.n() != 2 || c.w[1] != "lpt2") return usage(c.known);
+    if (!c.hosted.openBoard) return error("this board process cannot open another board");
+    const std::string why = c.hosted.openBoard(boardlink::Lpt2Address);
+    return why.empty() ? "ok\n" : error(why);
+}
+
+std::string Help(const Call& c) {
+    if (c.n() != 1) return usage(c.known);
+    return helpText() + "ok\n";
+}
+
+// One handler for each row of the commands' table, in the table's order.
+struct HandlerRow {
+    std::string_view name;
+    Handler handler;
+};
+constexpr std::array<HandlerRow, boardlink::kControlCommands.size()> kHandlers{{
+    {"dip", SetInput},
+    {"dcin", SetInput},
+    {"key", Key},
+    {"knob", Knob},
+    {"module", Module},
+    {"plug", Module},
+    {"reset", Reset},
+    {"state", State},
+    {"warnings", Warnings},
+    {"clear-warnings", ClearWarnings},
+    {"record", Record},
+    {"monitor", Monitor},
+    {"at", At},
+    {"open", Open},
+    {"help", Help},
+}};
+
+constexpr bool EveryCommandHasItsHandler() {
+    for (std::size_t k = 0; k < kHandlers.size(); ++k)
+        if (kHandlers[k].name != boardlink::kControlCommands[k].name || !kHandlers[k].handler) return false;
+    return true;
+}
+static_assert(EveryCommandHasItsHandler(), "kHandlers follows the rows of kControlCommands, one each");
+
+}  // namespace
+
 std::string RunControlCommand(std::string_view line, HostedBoard& hosted, Time now) {
     const std::vector<std::string_view> w = words(line);
     if (w.empty()) return error("empty command");
     const ControlCommand* known = findCommand(w[0]);
     if (!known) return error("unknown command '" + Echo(w[0], 32) + "'; see help");
-    const std::string_view command = w[0];
-    const std::size_t n = w.size();
-    if ((command == "dip" || command == "dcin") && n == 3) {
-        const auto index = oneToFour(w[1]);
-        const auto on = onOff(w[2]);
-        if (!index || !on) return usage(*known);
-        if (command == "dip")
-            hosted.board.setDipSwitch(*index, *on, now);
-        else
-            hosted.board.setDcInput(*index, *on, now);
-        return "ok\n";
-    }
-    if (command == "key" && n == 3) {
-        const auto down = downUp(w[2]);
-        if (w[1].size() != 1 || !down || !hosted.board.setKey(w[1][0], *down, now)) return usage(*known);
-        return "ok\n";
-    }
-    if (command == "knob" && n == 3) {
-        const auto v = volts(w[2]);
-        if ((w[1] != "0" && w[1] != "1") || !v) return usage(*known);
-        hosted.board.setKnob(w[1][0] - '0', *v, now);
-        return "ok\n";
-    }
-    if ((command == "module" || command == "plug") && n >= 2) {
-        if (command == "module" && n == 2 && w[1] == "auto") {
-            hosted.chooseModule(std::nullopt, now);
-            return "ok\n";
-        }
-        // A name may be the selector's own words: "module Keypad 3 x 4".
-        const std::string_view name(w[1].data(), w.back().data() + w.back().size() - w[1].data());
-        const auto kind = ModuleForName(name);
-        if (!kind) return error("no module '" + Echo(name, 32) + "'; see help");
-        if (command == "plug")
-            hosted.plugForProgram(*kind, now);
-        else
-            hosted.chooseModule(*kind, now);
-        return "ok\n";
-    }
-    if (command == "record" && n == 2) {
-        const std::string why =
-            w[1] == "stop" ? hosted.stopRecording(now) : hosted.startRecording(std::string(w[1]), now);
-        return why.empty() ? "ok\n" : error(why);
-    }
-    if (command == "monitor" && n <= 2) {
-        const auto rows = n == 2 ? count(w[1], kMonitorMost) : std::optional<std::size_t>(20);
-        if (!rows) return usage(*known);
-        return describeMonitor(hosted, *rows) + "ok\n";
-    }
-    if (command == "at" && n == 3 && w[1] == "record") {
-        const std::string digits(w[2]);
-        if (digits.empty() || digits.size() > 19 ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
-            return usage(*known);
-        return describeAt(hosted, std::stoull(digits));
-    }
-    if (command == "at" && (n == 2 || n == 3)) {
-        const std::string text(w[n - 1]);
-        const std::string_view program = n == 3 ? w[1] : std::string_view{};
-        char* end = nullptr;
-        const double ms = text.size() <= 32 ? std::strtod(text.c_str(), &end) : -1.0;
-        if (end != text.c_str() + text.size() || !(ms >= 0.0 && ms < 1e12)) return usage(*known);
-        const auto number = hosted.history.lastAtOrBeforeSinceConnect(
-            std::chrono::duration_cast<Time>(std::chrono::duration<double, std::milli>(ms)), program);
-        if (!number)
-            return error("no operation kept at or before " + Echo(text, 32) + " ms" +
-                         (program.empty() ? "" : " of " + Echo(program, 64)));
-        return describeAt(hosted, *number);
-    }
-    if (command == "open" && n == 2 && w[1] == "lpt2") {
-        if (!hosted.openBoard) return error("this board process cannot open another board");
-        const std::string why = hosted.openBoard(boardlink::Lpt2Address);
-        return why.empty() ? "ok\n" : error(why);
-    }
-    if (n == 1) {
-        if (command == "reset") {
-            hosted.reset(now);
-            return "ok\n";
-        }
-        if (command == "state") return describeState(hosted, now) + "ok\n";
-        if (command == "warnings") return describeWarnings(hosted) + "ok\n";
-        if (command == "clear-warnings") {
-            hosted.board.clearWarnings();
-            return "ok\n";
-        }
-        if (command == "help") return helpText() + "ok\n";
-    }
-    return usage(*known);
+    const auto row = static_cast<std::size_t>(known - boardlink::kControlCommands.data());
+    return kHandlers[row].handler({w, hosted, now, *known});
 }
 
 }  // namespace board::host

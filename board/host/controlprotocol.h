@@ -3,7 +3,7 @@
 //
 // One command a line, words separated by blanks; every answer ends with a line "ok" or
 // "error <why>", after any lines of data. A bad command changes nothing. The commands are in
-// boardlink/wire/controlcommands.h, which vantix-boardctl reads too.
+// common/wire/controlcommands.h, which vantix-boardctl reads too.
 
 #include <string>
 #include <string_view>

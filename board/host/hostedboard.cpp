@@ -11,8 +11,8 @@
 #include <ostream>
 
 #include "board/host/answertext.h"
-#include "boardlink/platform/filebuffer.h"
-#include "boardlink/trace/vcdtrace.h"
+#include "common/platform/filebuffer.h"
+#include "common/trace/vcdtrace.h"
 
 namespace board::host {
 

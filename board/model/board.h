@@ -5,14 +5,14 @@
 #include <array>
 #include <memory>
 
-#include "board/chips/busdecoder.h"
-#include "board/chips/cable.h"
-#include "board/chips/ppi8255.h"
 #include "board/model/busobserver.h"
 #include "board/model/modulekind.h"
 #include "board/model/modules.h"
 #include "board/model/snapshot.h"
 #include "board/model/warnings.h"
+#include "common/chips/busdecoder.h"
+#include "common/chips/cable.h"
+#include "common/chips/ppi8255.h"
 
 namespace board {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "board/chips/boardtime.h"
-#include "board/chips/cable.h"
 #include "board/model/modulekind.h"
+#include "common/chips/boardtime.h"
+#include "common/chips/cable.h"
 
 namespace board {
 

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "board/chips/ppi8255.h"
-#include "board/chips/rowcounter4017.h"
 #include "board/model/board.h"
 #include "board/model/busobserver.h"
+#include "common/chips/ppi8255.h"
+#include "common/chips/rowcounter4017.h"
 
 namespace board {
 
@@ -138,7 +138,6 @@ public:
 
     // Bytes held: records, the board copies, warnings and program names.
     std::size_t bytes() const;
-    std::size_t checkpoints() const { return checkpoints_.size(); }
 
     // BusObserver
     void driven(const PcPins& pins, Time t) override;

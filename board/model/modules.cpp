@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "board/chips/supply.h"
+#include "common/chips/supply.h"
 
 namespace board {
 

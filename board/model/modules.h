@@ -8,16 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "board/chips/adc0832.h"
-#include "board/chips/hd44780.h"
-#include "board/chips/ppi8255.h"
-#include "board/chips/rowcounter4017.h"
-#include "board/chips/shiftregister595.h"
 #include "board/model/modulekind.h"
 #include "board/model/persistence.h"
 #include "board/model/snapshot.h"
 #include "board/model/warnings.h"
 #include "board/model/wiring.h"
+#include "common/chips/adc0832.h"
+#include "common/chips/hd44780.h"
+#include "common/chips/ppi8255.h"
+#include "common/chips/rowcounter4017.h"
+#include "common/chips/shiftregister595.h"
 
 namespace board {
 

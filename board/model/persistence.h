@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/chips/boardtime.h"
+#include "common/chips/boardtime.h"
 
 namespace board {
 

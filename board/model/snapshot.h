@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "board/chips/boardtime.h"
 #include "board/model/modulekind.h"
 #include "board/model/persistence.h"
 #include "board/model/warnings.h"
+#include "common/chips/boardtime.h"
 
 namespace board {
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "board/chips/boardtime.h"
+#include "common/chips/boardtime.h"
 
 namespace board {
 

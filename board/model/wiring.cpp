@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "board/chips/supply.h"
+#include "common/chips/supply.h"
 
 namespace board {
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/chips/supply.h"
 #include "board/model/wiring.h"
+#include "common/chips/supply.h"
 
 namespace board::view {
 

@@ -2,7 +2,7 @@
 // A 5 x 8 dot font for the LCD's character codes (the A00 character set): ASCII from 0x20 to
 // 0x7D with the yen sign at 0x5C, the right and left arrows at 0x7E and 0x7F, the signs among
 // the katakana, and the Greek letters, umlauts and signs of 0xE0..0xFF that text is written with
-// (board/chips/hd44780rom.h). Codes with no glyph here show a placeholder box; the empty
+// (common/chips/hd44780rom.h). Codes with no glyph here show a placeholder box; the empty
 // code ranges of the character ROM show nothing.
 
 #include <array>

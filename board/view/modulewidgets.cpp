@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "board/chips/supply.h"
 #include "board/view/lcdfont.h"
+#include "common/chips/supply.h"
 
 namespace board::view {
 

@@ -9,9 +9,9 @@
 #include <array>
 #include <cstdint>
 
-#include "board/chips/boardtime.h"
-#include "board/chips/ppi8255.h"
 #include "board/model/snapshot.h"
+#include "common/chips/boardtime.h"
+#include "common/chips/ppi8255.h"
 
 namespace board::view {
 

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "boardlink/ports/portio.h"
-#include "boardlink/wire/addresses.h"
+#include "common/wire/addresses.h"
 
 namespace boardlink {
 

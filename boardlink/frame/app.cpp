@@ -14,11 +14,11 @@
 #include <utility>
 
 #include "boardlink/bus/bus.h"
-#include "boardlink/platform/displaycheck.h"
-#include "boardlink/platform/platform.h"
-#include "boardlink/platform/realtime.h"
-#include "boardlink/platform/termination.h"
 #include "boardlink/ports/backends.h"
+#include "common/platform/displaycheck.h"
+#include "common/platform/platform.h"
+#include "common/platform/realtime.h"
+#include "common/platform/termination.h"
 
 #ifndef VANTIX_VERSION
 #define VANTIX_VERSION "0.0.0"

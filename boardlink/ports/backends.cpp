@@ -4,14 +4,14 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "boardlink/platform/platform.h"
 #include "boardlink/ports/directport.h"
 #include "boardlink/ports/nullport.h"
 #include "boardlink/ports/tracefile.h"
 #include "boardlink/ports/traceport.h"
 #include "boardlink/ports/vcdport.h"
 #include "boardlink/ports/virtualport.h"
-#include "boardlink/trace/vcdtrace.h"
+#include "common/platform/platform.h"
+#include "common/trace/vcdtrace.h"
 
 namespace boardlink {
 

@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "boardlink/platform/hextext.h"
-#include "boardlink/platform/platform.h"
-#include "boardlink/platform/realtime.h"
-#include "boardlink/wire/addresses.h"
+#include "common/platform/hextext.h"
+#include "common/platform/platform.h"
+#include "common/platform/realtime.h"
+#include "common/wire/addresses.h"
 
 namespace boardlink {
 

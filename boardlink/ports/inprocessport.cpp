@@ -1,6 +1,6 @@
 #include "boardlink/ports/inprocessport.h"
 
-#include "boardlink/wire/addresses.h"
+#include "common/wire/addresses.h"
 
 namespace boardlink {
 

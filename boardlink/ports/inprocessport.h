@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
-#include "board/chips/cable.h"
 #include "boardlink/ports/portio.h"
 #include "boardlink/ports/printerport.h"
+#include "common/chips/cable.h"
 
 namespace boardlink {
 

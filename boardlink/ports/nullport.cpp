@@ -1,8 +1,8 @@
 #include "boardlink/ports/nullport.h"
 
-#include "boardlink/platform/platform.h"
 #include "boardlink/ports/printerport.h"
-#include "boardlink/wire/addresses.h"
+#include "common/platform/platform.h"
+#include "common/wire/addresses.h"
 
 namespace boardlink {
 

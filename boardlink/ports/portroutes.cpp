@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "boardlink/platform/hextext.h"
-#include "boardlink/wire/addresses.h"
+#include "common/platform/hextext.h"
+#include "common/wire/addresses.h"
 
 namespace boardlink {
 

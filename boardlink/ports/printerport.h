@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "board/chips/cable.h"
+#include "common/chips/cable.h"
 
 namespace boardlink {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "boardlink/platform/filebuffer.h"
+#include "common/platform/filebuffer.h"
 
 namespace boardlink {
 

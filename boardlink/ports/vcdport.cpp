@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "boardlink/wire/addresses.h"
+#include "common/wire/addresses.h"
 
 namespace boardlink {
 

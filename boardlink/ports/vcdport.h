@@ -11,7 +11,7 @@
 
 #include "boardlink/ports/portio.h"
 #include "boardlink/ports/printerport.h"
-#include "boardlink/trace/vcdtrace.h"
+#include "common/trace/vcdtrace.h"
 
 namespace boardlink {
 

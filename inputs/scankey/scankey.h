@@ -37,7 +37,6 @@ class KeypadScanner {
 public:
     // One tick; gives the index of the key taken in it, if any.
     std::optional<std::uint8_t> Tick();
-    bool waitingForRelease() const { return waiting_; }
 
 private:
     // Drives all columns and looks at the rows once; later ticks look again while a key is down.

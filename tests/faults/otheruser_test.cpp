@@ -15,8 +15,8 @@
 #include <string>
 
 #include "board/host/boardserver.h"
-#include "boardlink/wire/boardprotocol.h"
-#include "boardlink/wire/boardsocket.h"
+#include "common/wire/boardprotocol.h"
+#include "common/wire/boardsocket.h"
 #include "tests/support/privatedir.h"
 
 namespace {

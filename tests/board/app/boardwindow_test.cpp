@@ -24,7 +24,7 @@
 #include "board/app/servedboards.h"
 #include "boardlink/bus/bus.h"
 #include "boardlink/ports/virtualport.h"
-#include "boardlink/wire/boardsocket.h"
+#include "common/wire/boardsocket.h"
 #include "tests/support/privatedir.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "board/app/boardwindow.h"
 #include "board/app/servedboards.h"
-#include "boardlink/wire/addresses.h"
+#include "common/wire/addresses.h"
 #include "tests/support/privatedir.h"
 
 namespace {

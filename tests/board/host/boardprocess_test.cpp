@@ -21,10 +21,10 @@
 
 #include "board/model/modulekind.h"
 #include "boardlink/bus/bus.h"
-#include "boardlink/platform/platform.h"
 #include "boardlink/ports/virtualport.h"
-#include "boardlink/wire/boardsocket.h"
-#include "boardlink/wire/controlcommands.h"
+#include "common/platform/platform.h"
+#include "common/wire/boardsocket.h"
+#include "common/wire/controlcommands.h"
 #include "inputs/adc0832/adc0832.h"
 #include "inputs/dipsw/dipsw.h"
 #include "inputs/scankey/scankey.h"

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "boardlink/platform/platform.h"
-#include "boardlink/wire/boardprotocol.h"
-#include "boardlink/wire/boardsocket.h"
+#include "common/platform/platform.h"
+#include "common/wire/boardprotocol.h"
+#include "common/wire/boardsocket.h"
 #include "tests/support/privatedir.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "board/chips/supply.h"
 #include "board/host/boardserver.h"
-#include "boardlink/wire/boardsocket.h"
-#include "boardlink/wire/controlcommands.h"
+#include "common/chips/supply.h"
+#include "common/wire/boardsocket.h"
+#include "common/wire/controlcommands.h"
 #include "tests/support/privatedir.h"
 
 namespace {

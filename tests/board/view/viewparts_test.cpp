@@ -6,11 +6,11 @@
 #include <map>
 #include <optional>
 
-#include "board/chips/hd44780rom.h"
 #include "board/view/inputwidgets.h"
 #include "board/view/lcdfont.h"
 #include "board/view/modulewidgets.h"
 #include "board/view/tone.h"
+#include "common/chips/hd44780rom.h"
 
 #ifdef VANTIX_HAVE_MULTIMEDIA
 #include <QAudioDevice>

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "boardlink/bus/bus.h"
-#include "boardlink/platform/platform.h"
 #include "boardlink/ports/backends.h"
+#include "common/platform/platform.h"
 
 namespace {
 
