@@ -260,7 +260,11 @@ TEST_F(Served, AnIdleScriptConnectionIsClosedAndAnActiveOneIsNot) {
         boardlink::PlatformSleep(50);
     }
     EXPECT_EQ(ReadToEnd(idle), "error no command for 1 s: closing\n");
-    EXPECT_EQ(ReadToEnd(trickling), "error no command for 1 s: closing\n");
+    // Closed while it was still sending, not a second after it stopped.
+    char said[256];
+    const ssize_t n = ::recv(trickling, said, sizeof said, MSG_DONTWAIT);
+    EXPECT_EQ(std::string(said, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+              "error no command for 1 s: closing\n");
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(roundTrip(quietProgram)) << i;
     EXPECT_EQ(server->withBoard([](HostedBoard& h) { return h.programsConnected; }), 1);
 }
