@@ -112,6 +112,7 @@ TEST_F(Vantix5Board, ArgumentsOutOfRangeThrowAndSendNothing) {
     EXPECT_THROW(vantix5::SegmentCode(-1), vantix5::ArgumentError);
     EXPECT_THROW(vantix5::LcdText(vboard, 3, "x"), vantix5::ArgumentError);
     EXPECT_THROW(vantix5::AdcRead(vboard, 2), vantix5::ArgumentError);
+    EXPECT_THROW(vantix5::AdcRead(vboard, -1), vantix5::ArgumentError);
     EXPECT_THROW(vantix5::StepperRun(vboard, vantix5::StepMode::Wave, -1), vantix5::ArgumentError);
     EXPECT_THROW(vboard.useLpt(3), vantix5::ArgumentError);
     EXPECT_EQ(port.now(), before);

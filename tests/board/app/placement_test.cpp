@@ -36,6 +36,8 @@ TEST(Placement, BoardGoesBesideTheProgram) {
         // The right side is one pixel wider; the board takes it whole.
         {"1280x1024", QRect(0, 0, 1280, 1024), std::nullopt, "790,62 490x900"},
         {"1366x768", QRect(0, 0, 1366, 768), std::nullopt, "833,0 533x768"},
+        // Both sides 492 wide: the right one.
+        {"1285x1024, equal sides", QRect(0, 0, 1285, 1024), std::nullopt, "793,62 492x900"},
         // A panel at the top; the board stops at its largest size.
         {"1920x1080 with a panel", QRect(0, 27, 1920, 1053), std::nullopt, "1110,103 760x900"},
         // Too narrow beside the program: at the screen's edge, the smallest board, least overlap.
@@ -47,6 +49,11 @@ TEST(Placement, BoardGoesBesideTheProgram) {
         {"too narrow, widened", QRect(0, 0, 1280, 1024), QRect(10, 20, 300, 700), "10,20 480x700"},
         {"over the program, to its nearer right side", QRect(0, 0, 1280, 1024), QRect(600, 100, 400, 600),
          "790,100 480x600"},
+        // To the right of the program, it ends at the screen's last column.
+        {"over the program, to its right side exactly", QRect(0, 0, 1280, 1024), QRect(600, 100, 490, 600),
+         "790,100 490x600"},
+        {"off the right edge", QRect(0, 0, 1280, 1024), QRect(1000, 20, 480, 600), "800,20 480x600"},
+        {"off the bottom edge", QRect(0, 0, 1280, 1024), QRect(10, 900, 480, 600), "10,424 480x600"},
         {"over the program, to its nearer left side", QRect(0, 0, 1280, 1024), QRect(300, 300, 480, 600),
          "9,300 480x600"},
         // Brought back on screen it touches the program and fits on neither side: as without memory.

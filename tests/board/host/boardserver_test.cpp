@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -241,19 +242,48 @@ TEST_F(Served, AConnectionBeyondTheLimitIsToldAndLogged) {
     EXPECT_TRUE(served);
 }
 
+// Only a whole command counts as a script's activity: one sending a byte now and then, never a
+// line, is as idle as one sending nothing. Programs are never cut off for being quiet.
 TEST_F(Served, AnIdleScriptConnectionIsClosedAndAnActiveOneIsNot) {
     ServingLimits limits;
     limits.controlIdle = 1s;
     start(limits);
     const int idle = control();
     ASSERT_TRUE(SendAll(idle, "sta"));  // no complete command
+    const int trickling = control();
+    const int quietProgram = greeted("led-demo");
     const int active = control();
     const std::int64_t until = boardlink::MonotonicNs() + 1'500'000'000;
     while (boardlink::MonotonicNs() < until) {
         ASSERT_EQ(Ask(active, "help").rfind("dip", 0), 0u);
+        SendAll(trickling, "s");  // fails once the board has closed it
         boardlink::PlatformSleep(50);
     }
     EXPECT_EQ(ReadToEnd(idle), "error no command for 1 s: closing\n");
+    // Closed while it was still sending, not a second after it stopped.
+    char said[256];
+    const ssize_t n = ::recv(trickling, said, sizeof said, MSG_DONTWAIT);
+    EXPECT_EQ(std::string(said, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+              "error no command for 1 s: closing\n");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(roundTrip(quietProgram)) << i;
+    EXPECT_EQ(server->withBoard([](HostedBoard& h) { return h.programsConnected; }), 1);
+}
+
+// A script's connection ending is not a program's: the programs connected stay as they were.
+TEST_F(Served, AScriptLeavingLeavesTheProgramsConnected) {
+    start();
+    const int led = greeted("led-demo");
+    const int script = control();
+    ASSERT_EQ(Ask(script, "dip 1 on"), "ok\n");
+    ::close(script);
+    fds.erase(std::find(fds.begin(), fds.end(), script));
+    // The board takes the close before it answers a command sent after it.
+    ASSERT_EQ(Ask(control(), "dip 2 on"), "ok\n");
+    ASSERT_TRUE(roundTrip(led));
+    const auto [programs, names] =
+        server->withBoard([](HostedBoard& h) { return std::pair(h.programsConnected, h.connected); });
+    EXPECT_EQ(programs, 1);
+    EXPECT_EQ(names, std::vector<std::string>{"led-demo"});
 }
 
 // Answers a client leaves unread wait in its buffer while everyone else is served; all of them

@@ -76,6 +76,15 @@ TEST(ControlProtocol, GoodCommandsAnswerOkBadOnesAnErrorAndChangeNothing) {
         {"open lpt2", false},  // this board process opens no other board
         {"open lpt1", false},
         {"open", false},
+        {"monitor 1", true},
+        {"monitor 1000", true},  // the most rows, as help and the board's protocol page say
+        {"monitor", true},
+        {"monitor 0", false},
+        {"monitor 1001", false},
+        {"at record 0", false},                     // nothing kept yet
+        {"at record 99999999999999999999", false},  // beyond 64 bits: answered, not thrown
+        {"at record 18446744073709551615", false},
+        {"at 5", false},
     };
     for (const auto& c : cases) {
         HostedBoard h;
@@ -90,6 +99,22 @@ TEST(ControlProtocol, GoodCommandsAnswerOkBadOnesAnErrorAndChangeNothing) {
             EXPECT_EQ(Command(h, "state"), before) << c.line;
         }
     }
+}
+
+// `monitor N` beyond what the history holds gives all it holds, oldest first.
+TEST(ControlProtocol, MonitorGivesAtMostTheKeptRecords) {
+    HostedBoard h;
+    for (const char* line : {"dip 1 on", "dip 2 on", "dcin 3 on"}) ASSERT_EQ(Command(h, line), "ok\n");
+    ASSERT_EQ(h.history.size(), 3u);
+    for (const char* line : {"monitor 3", "monitor 4", "monitor 1000"}) {
+        const std::string rows = Command(h, line);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 4) << line << ":\n" << rows;
+        EXPECT_NE(rows.find("DIP switch 1 ON"), std::string::npos) << line << ":\n" << rows;
+        EXPECT_LT(rows.find("DIP switch 1 ON"), rows.find("DC input 3 on")) << line;
+    }
+    const std::string two = Command(h, "monitor 2");
+    EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 3);
+    EXPECT_EQ(two.find("DIP switch 1"), std::string::npos) << two;
 }
 
 TEST(ControlProtocol, InputsShowInTheState) {

@@ -362,6 +362,89 @@ TEST_F(HistoryTest, FiltersAndValueSearch) {
     EXPECT_EQ(history.row(first + 1).program, "led-demo");
 }
 
+// A function set to 8 bits re-initialises the controller: the meanings take whole bytes again,
+// until a nibble makes it a 4-bit one anew.
+TEST_F(HistoryTest, LcdMeaningsFollowAReinitialisation) {
+    plug(ModuleKind::Lcd);
+    boardlink::WritePort(0x80, 3);
+    boardlink::WritePort(0x24, 0);
+    boardlink::WritePort(0x20, 0);  // 4-bit
+    port.advance(std::chrono::microseconds(100));
+    lcdByte('H', true);
+    const std::uint64_t from = history.end();
+    lcdByte(0x30, false);  // function set: 8-bit
+    boardlink::WritePort(0x84, 0);
+    boardlink::WritePort(0x80, 0);  // one E pulse: a whole byte, 0x80
+    port.advance(std::chrono::microseconds(100));
+    boardlink::WritePort(0x24, 0);
+    boardlink::WritePort(0x20, 0);  // 4-bit again
+    port.advance(std::chrono::microseconds(100));
+    lcdByte('i', true);
+    EXPECT_EQ(operations(from),
+              "write PA 0x34  PA <- 0x34: LCD E high, RS = 0, D7..D4 = 3\n"
+              "write PA 0x30  PA <- 0x30: LCD command, high nibble 0x3\n"
+              "write PA 0x04  PA <- 0x04: LCD E high, RS = 0, D7..D4 = 0\n"
+              "write PA 0x00  PA <- 0x00: LCD function set: 8-bit, 1 line\n"
+              "write PA 0x84  PA <- 0x84: LCD E high, RS = 0, D7..D4 = 8\n"
+              "write PA 0x80  PA <- 0x80: LCD cursor to line 1, address 0x00\n"
+              "write PA 0x24  PA <- 0x24: LCD E high, RS = 0, D7..D4 = 2\n"
+              "write PA 0x20  PA <- 0x20: LCD function set: 4-bit, 1 line\n"
+              "write PA 0x65  PA <- 0x65: LCD E high, RS = 1, D7..D4 = 6\n"
+              "write PA 0x61  PA <- 0x61: LCD data, high nibble 0x6\n"
+              "write PA 0x95  PA <- 0x95: LCD E high, RS = 1, D7..D4 = 9\n"
+              "write PA 0x91  PA <- 0x91: LCD data 'i'\n");
+    EXPECT_EQ(snap().lcd.lines[0].substr(0, 2), "i ");  // the board agrees: 0x80 put the cursor home
+}
+
+// A change made without a time of its own (a power cycle, a click) counts as at the newest record,
+// so the records stay in time order and `at` finds it there.
+TEST_F(HistoryTest, ARecordWithoutATimeTakesTheNewest) {
+    using namespace std::chrono_literals;
+    boardlink::WritePort(0x80, 3);
+    port.advance(500ms);
+    boardlink::WritePort(0x01, 0);
+    const Time newest(history.at(history.end() - 1).time);
+    ASSERT_GT(newest, 500ms);
+    const std::uint64_t reset = history.end();
+    board.reset();
+    board.setDipSwitch(1, true);
+    ASSERT_EQ(history.end(), reset + 2);
+    for (std::uint64_t n = reset; n < history.end(); ++n) EXPECT_EQ(Time(history.at(n).time), newest) << n;
+    EXPECT_EQ(history.lastAtOrBefore(newest), reset + 1);
+    EXPECT_EQ(history.lastAtOrBefore(newest - 1us), reset - 2);
+}
+
+// Full, the history drops its oldest block with the next record, not one later: the oldest kept
+// record is always the one recorded there, and a board rebuilds from it.
+TEST_F(HistoryTest, DropsTheOldestBlockAsItOverflows) {
+    Time t = port.now();
+    board::PcPins pins{0x00, 0x0F};
+    const auto write = [&](std::uint8_t value) {
+        pins.data = static_cast<std::uint8_t>((value & 0xF0) | 0x04);  // PA, /RD high, /WR low
+        pins.control = value & 0x0F;
+        board.drive(pins, t);
+        pins.data |= 0x08;
+        board.drive(pins, t);
+        t += std::chrono::microseconds(1);
+    };
+    boardlink::WritePort(0x80, 3);
+    const Time first(history.at(0).time);
+    // Record n holds n % 251, so a record out of place shows.
+    const auto value = [](std::uint64_t n) { return static_cast<std::uint8_t>(n % 251); };
+    while (history.end() < History::kCapacity) write(value(history.end()));
+    EXPECT_EQ(history.first(), 0u);
+    EXPECT_EQ(history.size(), History::kCapacity);
+    EXPECT_EQ(Time(history.at(0).time), first);
+    write(0x5A);
+    EXPECT_EQ(history.first(), History::kBlock);
+    EXPECT_EQ(history.size(), History::kMinKept + 1);
+    EXPECT_EQ(history.at(History::kBlock).value, value(History::kBlock));
+    EXPECT_EQ(history.at(history.end() - 1).value, 0x5A);
+    ASSERT_TRUE(history.stateAfter(History::kBlock));
+    EXPECT_EQ(history.stateAfter(History::kBlock)->leds, value(History::kBlock));
+    EXPECT_FALSE(history.stateAfter(History::kBlock - 1));
+}
+
 }  // namespace
 
 // Operations belong to the connection that made them, whoever connected since; `at <ms>` of a

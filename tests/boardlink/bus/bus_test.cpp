@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "boardlink/bus/moduleio.h"
 #include "tests/support/recordingport.h"
 
 using boardlink::ControlRegister;
@@ -109,6 +110,33 @@ TEST_F(Bus, OnlyTheLowEightBitsReachTheBoard) {
     const Trace trace = port.take();
     EXPECT_EQ(trace[1], "out 0x378 0x2c");
     EXPECT_EQ(trace[2], "out 0x37a 0x07");  // LevelTable[0xC]
+}
+
+// Clear Display and Return Home (bit 0 of which the controller ignores) run 1.52 ms, every other
+// instruction and every character 37 us; at Delay 0 the bus leaves all of it to a sleep after the
+// byte's last E pulse.
+TEST_F(Bus, LcdInstructionsWaitTheirExecutionTimeAtDelayZero) {
+    const struct {
+        std::uint8_t byte;
+        bool character;
+        const char* sleep;  // after the second nibble
+    } cases[] = {
+        {0x01, false, "sleep 2"}, {0x02, false, "sleep 2"}, {0x03, false, "sleep 2"},
+        {0x04, false, "sleep 1"}, {0x0F, false, "sleep 1"}, {0x80, false, "sleep 1"},
+        {0x01, true, "sleep 1"},  {0x02, true, "sleep 1"},  {0x03, true, "sleep 1"},
+    };
+    boardlink::DelayTime = 0;
+    for (const auto& c : cases) {
+        port.take();
+        if (c.character)
+            boardlink::modules::LcdWriteData(c.byte);
+        else
+            boardlink::modules::LcdWriteCommand(c.byte);
+        Trace sleeps;
+        for (const std::string& line : port.take())
+            if (line.rfind("sleep", 0) == 0 && line != "sleep 0") sleeps.push_back(line);
+        EXPECT_EQ(sleeps, Trace{c.sleep}) << std::hex << int(c.byte) << (c.character ? " data" : " command");
+    }
 }
 
 TEST_F(Bus, DelayZeroStillSleepsTwice) {

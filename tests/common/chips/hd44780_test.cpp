@@ -101,6 +101,42 @@ TEST_F(Lcd, ClearAndHomeTakeOnePointFiveTwoMilliseconds) {
     EXPECT_EQ(lcd.droppedCount(), 2);
 }
 
+// The controller takes RS and the data on the falling edge of E: what the pins held when E rose
+// and was changed while E was high does not count.
+TEST_F(Lcd, TakesRsAndDataOnTheFallingEdgeOfE) {
+    start();
+    const auto halfPulse = [this](bool rsAtRise, unsigned atRise, bool rsAtFall, unsigned atFall) {
+        lcd.setRs(rsAtRise);
+        lcd.setData(static_cast<std::uint8_t>(atRise << 4));
+        lcd.setE(true, now);
+        lcd.setRs(rsAtFall);
+        lcd.setData(static_cast<std::uint8_t>(atFall << 4));
+        lcd.setE(false, now);
+    };
+    // 'A' (0x41) on the falling edges; 0x80 (set DDRAM address 0) while E rose.
+    halfPulse(false, 0x8, true, 0x4);
+    halfPulse(false, 0x0, true, 0x1);
+    after(40us);
+    EXPECT_EQ(lcd.lineCodes(0), "A               ");
+    EXPECT_EQ(lcd.addressCounter(), 1);
+    EXPECT_TRUE(reports.empty());
+}
+
+// Clear Display sets the entry mode to increment, whatever it was; Return Home leaves it.
+TEST_F(Lcd, ClearDisplaySetsIncrementReturnHomeKeepsTheDirection) {
+    start();
+    byte(false, 0x04);  // entry mode: decrement
+    ASSERT_FALSE(lcd.increment());
+    byte(false, 0x02, 1520us);
+    EXPECT_FALSE(lcd.increment());
+    byte(false, 0x01, 1520us);
+    EXPECT_TRUE(lcd.increment());
+    byte(true, 'A');
+    byte(true, 'B');
+    EXPECT_EQ(lcd.lineCodes(0), "AB              ");
+    EXPECT_EQ(lcd.addressCounter(), 2);
+}
+
 TEST_F(Lcd, ByteDuringBusyIsDroppedAndReported) {
     start();
     byte(true, 'A', 36us);

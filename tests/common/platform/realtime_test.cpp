@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/capability.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 #include <thread>
@@ -94,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         PlanCase{"RtprioOnlyHardRaisesSoft", false, Rtprio(0, 50), std::nullopt, Way::Direct, 10, 100'000,
                  200'000, 10, ""},
+        // 1 is the lowest real-time priority, and a priority all the same.
+        PlanCase{"RtprioOfOne", false, Rtprio(1, 1), std::nullopt, Way::Direct, 1, 100'000, 200'000, 0, ""},
+        PlanCase{"RtprioOfOneOnlyHard", false, Rtprio(0, 1), std::nullopt, Way::Direct, 1, 100'000, 200'000,
+                 1, ""},
         PlanCase{"RtprioSoftRaisedToTheHard", false, Rtprio(1, 4), std::nullopt, Way::Direct, 4, 100'000,
                  200'000, 4, ""},
         PlanCase{"RttimeAlreadyLower", false, CapWithRttime(30'000, 80'000), std::nullopt, Way::Direct, 10,
@@ -270,6 +275,22 @@ TEST_F(RealtimeGuard, AThreadThatNeverSleepsIsDemoted) {
                    boardlink::MonotonicNs() < giveUp) {
             }
             std::_Exit((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_OTHER ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The real-time policy is not inherited: a process the thread starts (the board a program starts)
+// runs on the normal policy.
+TEST_F(RealtimeGuard, ChildrenStartOnTheNormalPolicy) {
+    EXPECT_EXIT(
+        {
+            BecomeRealtimeOrExit(abilities);
+            if ((sched_getscheduler(0) & SCHED_RESET_ON_FORK) == 0) std::_Exit(3);
+            const pid_t child = fork();
+            if (child == 0) std::_Exit(sched_getscheduler(0) == SCHED_OTHER ? 0 : 4);
+            int status = 0;
+            if (child < 0 || waitpid(child, &status, 0) != child) std::_Exit(5);
+            std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 6);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/heldbytes.h"
+
 namespace {
 
 using boardlink::ControlClient;
@@ -109,6 +111,37 @@ TEST(ControlClientTest, CutsAnOverlongLine) {
     ::close(pair[1]);
     int status = 0;
     ::waitpid(child, &status, 0);
+}
+
+// A line that never ends costs the client no more than its longest line, however much of it comes.
+TEST(ControlClientTest, KeepsABoundedPartOfAnUnfinishedLine) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    constexpr std::size_t kSent = 8u << 20;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string chunk(64 * 1024, 'x');
+        for (std::size_t at = 0; at < kSent;) {
+            const ssize_t n = ::write(pair[1], chunk.data(), chunk.size());
+            if (n <= 0) ::_exit(1);
+            at += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pair[1]);  // the child's end is the only writer: its exit ends the answer
+    const long long before = testsupport::HeldBytes();
+    {
+        ControlClient client(pair[0]);
+        std::vector<std::string> data;
+        const auto result = client.ask("monitor", [&](const std::string& line) { data.push_back(line); });
+        EXPECT_EQ(result.end, End::Lost);
+        EXPECT_TRUE(data.empty());
+        EXPECT_LT(testsupport::HeldBytes() - before, 1 << 20) << "the unfinished line is kept whole";
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
