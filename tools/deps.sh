@@ -17,6 +17,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     x11-utils
     help2man
+    libyaml-cpp-dev  # vantix-check reads its scenarios (YAML)
     # The emulated PC of tools/checks/realport.sh: its machine, the kernel it boots (installing it
     # runs update-initramfs, which is harmless here), its first process, and the tools that make its
     # initramfs and look for capabilities.
