@@ -110,8 +110,8 @@ std::string CleanText(const std::string& bytes) {
 std::string TextReport(const RunResult& r, const RunInfo& info) {
     std::string out = r.scenario + " (" + r.file + "): " + info.command + '\n';
     for (const CheckResult& c : r.checks) {
-        out +=
-            std::string("  ") + Word(c.outcome) + "  " + CheckTitle(c) + "  at " + Seconds(c.time) + " s\n";
+        out += std::string("  ") + Word(c.outcome) + "  " + CheckTitle(c) + " [" + c.condition + "]  at " +
+               Seconds(c.time) + " s\n";
         if (c.outcome == Outcome::Failed) {
             out += "        expected " + c.expected + "\n        seen     " + c.seen + '\n';
             if (!c.note.empty()) out += "        (" + c.note + ")\n";
