@@ -47,7 +47,7 @@ RunResult Play(const Scenario& scenario, Session& session,
 
     const auto judge = [&](std::size_t index, const Step& step, const State& now, bool record,
                            std::vector<CheckResult>& out) {
-        bool all = true;
+        bool all = true, judged = false;
         const Evidence evidence{now,
                                 spanStart,
                                 session.rows(),
@@ -57,8 +57,24 @@ RunResult Play(const Scenario& scenario, Session& session,
                                 session.exitCode(),
                                 session.rowsComplete()};
         for (const Condition& c : step.conditions) {
+            // a condition the session cannot judge is reported as such and holds up no wait-for
+            if (std::string why = session.cannotJudge(c); !why.empty()) {
+                if (record)
+                    out.push_back({index + 1,
+                                   c.line,
+                                   step.name,
+                                   c.key,
+                                   Outcome::Skipped,
+                                   c.key + ' ' + c.written,
+                                   {},
+                                   session.now(),
+                                   {},
+                                   std::move(why)});
+                continue;
+            }
             const Verdict v = Evaluate(c, evidence);
             all = all && v.passed;
+            judged = true;
             if (!record) continue;
             CheckResult r;
             r.step = index + 1;
@@ -72,7 +88,9 @@ RunResult Play(const Scenario& scenario, Session& session,
             if (!v.passed) r.around = Around(session.rows(), v.row);
             out.push_back(std::move(r));
         }
-        return all;
+        // nothing judged: a wait-for waits out its timeout (a recording: or to its end), as long as
+        // the run it came from may have waited
+        return all && judged;
     };
     // The checks of the steps from index on, failed for why.
     const auto failRest = [&](std::size_t index, const std::string& why) {
@@ -153,8 +171,11 @@ RunResult Play(const Scenario& scenario, Session& session,
                     std::vector<CheckResult> ignored;
                     const bool done = judge(i, step, *now, false, ignored);
                     if (done || session.now() >= deadline || session.over()) {
+                        const std::size_t from = result.checks.size();
                         judge(i, step, *now, true, result.checks);
-                        if (!done) result.checks.back().note = "waited " + FormatMs(step.duration);
+                        for (std::size_t k = from; k < result.checks.size(); ++k)
+                            if (result.checks[k].outcome == Outcome::Failed)
+                                result.checks[k].note = "waited " + FormatMs(step.duration);
                         break;
                     }
                     session.advance(std::min(kPollMs, deadline - session.now()));

@@ -35,6 +35,8 @@ public:
     virtual std::optional<int> exitCode() = 0;
     // Nothing more will happen (the recording ended).
     virtual bool over() { return false; }
+    // Why this session cannot judge the condition (a recording holds no output); empty when it can.
+    virtual std::string cannotJudge(const Condition&) const { return {}; }
 };
 
 enum class Outcome { Passed, Failed, Skipped };

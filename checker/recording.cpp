@@ -4,6 +4,8 @@
 #include <map>
 #include <sstream>
 
+#include "board/chips/busdecoder.h"
+
 namespace checker {
 
 namespace {
@@ -110,6 +112,7 @@ std::optional<std::vector<Drive>> ReadVcdDrives(std::istream& in, std::string& e
 
 RecordingSession::RecordingSession(std::vector<Drive> drives, board::ModuleKind module)
     : drives_(std::move(drives)), board_(board::Time{}) {
+    for (const Drive& d : drives_) reads_ = reads_ || !(d.pins.data & board::BusDecoder::kReadStrobePin);
     history_ = std::make_unique<board::History>(board_, "LPT1", board::Time{});
     history_->programConnected("recording", board::Time{});
     board_.select(module, board::Time{});
@@ -122,8 +125,14 @@ RecordingSession::~RecordingSession() {
 void RecordingSession::advance(Ms ms) {
     now_ += ms;
     const board::Time until = ToTime(now_);
+    constexpr std::uint8_t strobe = board::BusDecoder::kReadStrobePin;
     while (next_ < drives_.size() && drives_[next_].time <= until) {
-        board_.drive(drives_[next_].pins, drives_[next_].time);
+        const Drive& d = drives_[next_];
+        // The program read while the strobe was low; the board answered its sense then. Asked once
+        // before the strobe rises, the board has the read cycle's row, at the last change within it.
+        if (next_ > 0 && !(drives_[next_ - 1].pins.data & strobe) && (d.pins.data & strobe))
+            board_.sense(drives_[next_ - 1].time);
+        board_.drive(d.pins, d.time);
         ++next_;
     }
 }
@@ -136,6 +145,26 @@ const std::vector<BusRow>& RecordingSession::rows() {
     for (; rowsTaken_ < history_->end(); ++rowsTaken_)
         if (rowsTaken_ >= history_->first()) rows_.push_back(RowOf(history_->row(rowsTaken_)));
     return rows_;
+}
+
+std::string RecordingSession::cannotJudge(const Condition& c) const {
+    switch (c.kind) {
+        case ConditionKind::StdoutHas:
+        case ConditionKind::StdoutLine:
+            return "a recording holds no program output";
+        case ConditionKind::Exited:
+            return "a recording holds no exit code";
+        case ConditionKind::Dip:
+        case ConditionKind::Dcin:
+            return "a recording holds the PC's pins, not the board's switches";
+        case ConditionKind::Count:
+            if (c.value && c.access != 1 && reads_)
+                return "a recording holds no values read: a count of reads with a value is not checkable "
+                       "there";
+            return {};
+        default:
+            return {};
+    }
 }
 
 bool RecordingSession::over() {

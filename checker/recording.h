@@ -2,7 +2,10 @@
 // A board recording (the VCD that `vantix-boardctl record` writes) played back through a board
 // model: the checks of a scenario judged at the recording's own times, without running anything.
 // The recording holds what the PC drove; the inputs the board had are not in it, so a scenario's
-// input steps are skipped there (the report says so), and reads show in no bus row.
+// input steps are skipped there (the report says so), and so are the conditions a recording cannot
+// tell: the program's output and exit, the switches, and the values of its reads (a read cycle
+// shows as a row, with the value the model's own inputs give, so a count of operations with a value
+// is not checkable where reads can match).
 
 #include <istream>
 #include <memory>
@@ -40,10 +43,12 @@ public:
     const std::string& output() override { return output_; }
     std::optional<int> exitCode() override { return std::nullopt; }
     bool over() override;
+    std::string cannotJudge(const Condition& c) const override;
 
 private:
     std::vector<Drive> drives_;
     std::size_t next_ = 0;
+    bool reads_ = false;  // the program read at all
     Ms now_ = 0;
     board::Board board_;
     std::unique_ptr<board::History> history_;

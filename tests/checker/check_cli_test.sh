@@ -6,6 +6,9 @@ set -u
 check=$1 blink=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# the private directories of this test's runs are made here, so that other runs (tests in parallel)
+# are not taken for ours
+export TMPDIR=$work
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 scenario() { printf 'name: %s\nmodule: led\ntime-limit: %s\nsteps:\n%s\n' "$1" "$2" "$3" >"$work/$1.yaml"; }
@@ -17,11 +20,11 @@ run() {
     local code=$?
     [ "$code" -eq "$want" ] || fail "$name exits $code, not $want: $(head -c 600 "$work/out") $(head -3 "$work/err")"
 }
-# No process of the run is left: none whose environment points at a checker's private directory.
+# No process of the run is left: none whose environment points at a private directory of ours.
 nothing_left() {
     sleep 0.2
-    if grep -lsa "vantix-check-" /proc/[0-9]*/environ 2>/dev/null | grep -v "/proc/$$/" | grep -q .; then
-        fail "$1: processes left running: $(grep -lsa vantix-check- /proc/[0-9]*/environ | tr '\n' ' ')"
+    if grep -lsa "$work/vantix-check-" /proc/[0-9]*/environ 2>/dev/null | grep -v "/proc/$$/" | grep -q .; then
+        fail "$1: processes left running: $(grep -lsa "$work/vantix-check-" /proc/[0-9]*/environ | tr '\n' ' ')"
     fi
 }
 
