@@ -148,7 +148,9 @@ RunResult Play(const Scenario& scenario, Session& session,
                 break;
             }
             case StepKind::Wait:
+                // what is waited for is what the next check looks at: the span goes on
                 session.advance(std::min(step.duration, left));
+                resetSpan = false;
                 break;
             case StepKind::Expect: {
                 auto now = session.state(error);

@@ -14,7 +14,9 @@
 //     - expect: {lcd-1: "HELLO", toggles: {led: 0, every: 500ms, tolerance: 5%}}
 //
 // Every key and step is known, or the scenario is refused with its file:line:column: a scenario
-// never half-runs. Times are relative to the previous step. docs/checking.md is the reference.
+// never half-runs. Times are relative to the previous step. A check "since the step" (count,
+// no-warnings, toggles, stepper-direction) looks at the span since the last input or wait-for:
+// the waits in between are part of it. docs/checking.md is the reference.
 
 #include <array>
 #include <cstdint>
