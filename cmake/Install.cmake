@@ -9,7 +9,7 @@ set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(generated ${PROJECT_BINARY_DIR}/packaging)
 
 get_property(vantix_programs GLOBAL PROPERTY VANTIX_PROGRAMS)
-set(vantix_tools vantix-board vantix-boardctl vantix-bus)
+set(vantix_tools vantix-board vantix-boardctl vantix-bus vantix-check)
 install(TARGETS ${vantix_programs} ${vantix_tools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 # One menu entry per program and one for the board; a program without one stops the configure.
@@ -59,6 +59,9 @@ install(FILES ${generated}/org.vantix5.trainer.metainfo.xml DESTINATION ${CMAKE_
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
   COMPONENT programs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT programs)
+# vantix-check's scenarios for the examples, for teachers to start from (docs/checking.md).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/checker/scenarios/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/scenarios
+  COMPONENT programs)
 add_custom_command(OUTPUT ${generated}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/changelog ${generated}/changelog
   COMMAND gzip -9nf ${generated}/changelog

@@ -11,7 +11,7 @@ if(NOT ROOT)
 endif()
 
 # Every folder with code of the tree's own (not tests/, bench/ or fuzz/, which are not layered).
-set(folders common board boardlink outputs displays inputs motion bustool boardctl vantix5 examples)
+set(folders common board boardlink outputs displays inputs motion bustool boardctl vantix5 examples checker)
 set(patterns)
 foreach(folder IN LISTS folders)
   list(APPEND patterns "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")

@@ -10,7 +10,7 @@
 # tests/, bench/ and fuzz/ are not layered.
 
 # The rules: the layers each layer may use besides its own.
-set(VANTIX_LAYERS display platform wire chips modules model trace ports bus frame program tool host view app)
+set(VANTIX_LAYERS display platform wire chips modules model trace ports bus frame program tool host view app checker)
 set(VANTIX_MAY_USE_platform "")
 set(VANTIX_MAY_USE_display "")
 set(VANTIX_MAY_USE_wire "")
@@ -26,6 +26,8 @@ set(VANTIX_MAY_USE_tool bus ports platform wire trace chips modules)
 set(VANTIX_MAY_USE_host model modules chips trace wire platform)
 set(VANTIX_MAY_USE_view model modules chips)
 set(VANTIX_MAY_USE_app host view model modules chips trace wire platform display)
+# vantix-check: a board of its own (the model) for recordings, the control protocol for a live one.
+set(VANTIX_MAY_USE_checker model modules chips trace wire platform)
 # Plain C++, no Qt at all: the chips and model run in tests and fuzzers as they are.
 set(VANTIX_LAYERS_WITHOUT_QT chips modules model wire trace)
 # Only these may reach Qt's widgets and GUI.
@@ -48,6 +50,7 @@ set(VANTIX_LAYER_TARGETS_tool bustool vantix-bus vantix-boardctl vantix5 vantix5
 set(VANTIX_LAYER_TARGETS_host vantix_board_host)
 set(VANTIX_LAYER_TARGETS_view vantix_board_view)
 set(VANTIX_LAYER_TARGETS_app vantix_board_app vantix_board_window vantix-board)
+set(VANTIX_LAYER_TARGETS_checker vantix_checker vantix-check)
 
 # The files of each layer, as paths from the top of the tree; a * matches any part of a path, and
 # a file belongs to the first layer, in the order of VANTIX_LAYERS, whose pattern it matches. The
@@ -67,6 +70,7 @@ set(VANTIX_LAYER_FILES_tool bustool/* boardctl/* vantix5/* examples/*)
 set(VANTIX_LAYER_FILES_host board/host/*)
 set(VANTIX_LAYER_FILES_view board/view/*)
 set(VANTIX_LAYER_FILES_app board/app/*)
+set(VANTIX_LAYER_FILES_checker checker/*)
 
 # Links against the rules that are allowed all the same, as "<from> <to>": <from> may link <to>,
 # and what lies behind <to> is not walked from there. None today.

@@ -127,5 +127,6 @@ if command -v xvfb-run >/dev/null; then
 else
     run env -u DISPLAY "$bin/vantix-timing" boardcpu "$bin" $short
 fi
+run env PYTHONPATH="$build/python" bash "$root/bench/check_bench.sh" "$bin" "$root/checker/scenarios" $short
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit $failed

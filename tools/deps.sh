@@ -18,6 +18,7 @@ packages=(
     x11-utils
     help2man
     python3-mypy  # stubtest checks the Python module's stub file against the module (tests/vantix5)
+    libyaml-cpp-dev  # vantix-check reads its scenarios (YAML)
     # The emulated PC of tools/checks/realport.sh: its machine, the kernel it boots (installing it
     # runs update-initramfs, which is harmless here), its first process, and the tools that make its
     # initramfs and look for capabilities.

@@ -194,15 +194,16 @@ stage "16 menu entries and the metainfo valid"
 
 # Every program is root:root 0755 in the package, and nothing else is in it for an administrator.
 mapfile -t programs < <(contents "$deb" | sed -n 's|^/usr/bin/||p')
-[ ${#programs[@]} -eq 18 ] || fail "${#programs[@]} programs in /usr/bin, not the fifteen, vantix-board, vantix-boardctl and vantix-bus"
+[ ${#programs[@]} -eq 19 ] || fail "${#programs[@]} programs in /usr/bin, not the fifteen, vantix-board, vantix-boardctl, vantix-bus and vantix-check"
 odd=$(dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/usr\/bin\/./ && ($1 != "-rwxr-xr-x" || $2 != "root/root") { print $1, $2, $6 }')
 [ -z "$odd" ] || fail "programs packaged with another mode or owner: $odd"
 sbin=$(contents "$deb" | grep -E '^/usr/sbin/|/man8/' || true)
 [ -z "$sbin" ] || fail "vantix5 holds an administrator's command: $sbin"
-# The ones the earlier version's setup command handled: all but the board and its control tool.
+# The ones the earlier version's setup command handled: all but the board, its control tool and
+# the checker (which came later).
 direct=()
 for p in "${programs[@]}"; do
-    [ "$p" = vantix-board ] || [ "$p" = vantix-boardctl ] || direct+=("$p")
+    [ "$p" = vantix-board ] || [ "$p" = vantix-boardctl ] || [ "$p" = vantix-check ] || direct+=("$p")
 done
 stage "the ${#programs[@]} programs packaged root:root 0755, no command in sbin"
 
