@@ -3,9 +3,11 @@
 # recording kept (--save-recording), then checked from that recording alone. Every check the live run
 # made has the same outcome and the same value seen from the recording, at about the same time; the
 # ones a recording cannot tell (output, exit code, switches, inputs) are skipped there with the reason.
-# Usage: recording_cli_test.sh <vantix-check> <folder of the C++ examples>
+# Usage: recording_cli_test.sh <vantix-check> <folder of the C++ examples> [<seconds the times may differ>]
+# The live run sees a change when it next asks the board (every 10 ms, slower in a sanitizer build),
+# the recording where it happened: 30 ms apart at most unless told otherwise.
 set -u
-check=$1 examples=$2
+check=$1 examples=$2 apart=${3:-0.03}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -25,11 +27,12 @@ compare() {
     local recorded=$?
     [ "$live" -eq "$want" ] || fail "$name: the live run exits $live, not $want: $(head -c 800 "$work/$name.live.json") $(head -3 "$work/$name.live.err")"
     [ "$recorded" -eq "$want" ] || fail "$name: the recording exits $recorded, not $want: $(head -c 1500 "$work/$name.rec.json") $(head -3 "$work/$name.rec.err")"
-    python3 - "$work/$name.live.json" "$work/$name.rec.json" "$@" <<'EOF' || fail "$name: the recording grades otherwise"
+    python3 - "$apart" "$work/$name.live.json" "$work/$name.rec.json" "$@" <<'EOF' || fail "$name: the recording grades otherwise"
 import json, sys
-live, rec = (json.load(open(p)) for p in sys.argv[1:3])
+apart = float(sys.argv[1])
+live, rec = (json.load(open(p)) for p in sys.argv[2:4])
 unknowable = {"stdout-has", "stdout-line", "exit", "dip", "dcin", "input"}
-also = set(sys.argv[3:])
+also = set(sys.argv[4:])
 recorded = {}
 for c in rec["checks"]:
     recorded.setdefault((c["step"], c["condition"]), []).append(c)
@@ -48,7 +51,7 @@ for c in live["checks"]:
             bad.append(where + ": not skipped with its reason: %s" % r)
     elif r["outcome"] != c["outcome"] or (c["condition"] != "toggles" and r["seen"] != c["seen"]):
         bad.append(where + ": live %s '%s', recording %s '%s'" % (c["outcome"], c["seen"], r["outcome"], r["seen"]))
-    elif c["step"] <= parted and abs(r["seconds"] - c["seconds"]) > 0.03:
+    elif c["step"] <= parted and abs(r["seconds"] - c["seconds"]) > apart:
         bad.append(where + ": live at %.3f s, recording at %.3f s" % (c["seconds"], r["seconds"]))
 for c in rec["checks"]:
     if c["condition"] == "input" and c["outcome"] != "skipped":
