@@ -176,7 +176,7 @@ void BoardWindow::refresh() {
         QString title;
         bool automatic = true;
         const Snapshot snapshot = pane.server->withBoard([&](host::HostedBoard& h) {
-            title = BoardTitle(pane.server->base(), h.program, h.programsConnected);
+            title = BoardTitle(pane.server->base(), h.program, h.programsConnected());
             automatic = h.automatic;
             return h.board.snapshot(now());
         });

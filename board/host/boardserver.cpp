@@ -197,7 +197,6 @@ void BoardServer::serve() {
                 kept.push_back(std::move(clients_[i]));
             else if (c.greeted)
                 withBoard([&](HostedBoard& h) {
-                    --h.programsConnected;
                     const auto it = std::find(h.connected.begin(), h.connected.end(), c.name);
                     if (it != h.connected.end()) h.connected.erase(it);
                 });
@@ -293,7 +292,6 @@ bool BoardServer::readProgram(Client& c) {
                     qCDebug(lcServer, "%s: hello from %s (fd %d, connection %u)", label().c_str(),
                             m.name.c_str(), c.fd, c.program);
                     if (!c.greeted) {
-                        ++hosted_.programsConnected;
                         hosted_.connected.push_back(m.name);
                         c.name = m.name;
                     }

@@ -24,8 +24,8 @@ struct HostedBoard {
     History history;                     // what the board did lately, with its name
     bool automatic = true;               // the module follows the program that connects
     std::string program;                 // the last program that connected
-    int programsConnected = 0;           // program connections open now
-    std::vector<std::string> connected;  // their names, in the order they connected
+    std::vector<std::string> connected;  // program connections open now: their names, in order
+    int programsConnected() const { return static_cast<int>(connected.size()); }
     // Pin changes and reads received from all programs since the board process started.
     std::uint64_t drives = 0;
     std::uint64_t senses = 0;

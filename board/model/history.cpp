@@ -413,9 +413,18 @@ const std::string& History::programName(std::uint16_t index) const {
     return programs_[std::min<std::size_t>(index, programs_.size() - 1)].name;
 }
 
-std::string History::programLabel(std::uint16_t index) const {
-    const Program& p = programs_[std::min<std::size_t>(index, programs_.size() - 1)];
+namespace {
+
+// A connection's name as rows show it: "led-demo", then "led-demo#2" for the next of that name.
+template <typename Program>
+std::string LabelOf(const Program& p) {
     return p.ordinal > 1 ? p.name + '#' + std::to_string(p.ordinal) : p.name;
+}
+
+}  // namespace
+
+std::string History::programLabel(std::uint16_t index) const {
+    return LabelOf(programs_[std::min<std::size_t>(index, programs_.size() - 1)]);
 }
 
 Time History::connectedAt(const Record& r) const {
@@ -652,7 +661,7 @@ Row RowOf(std::uint64_t number, const Record& r, const std::string& boardName, c
     row.number = number;
     row.time = Elapsed(program.connected, Time(r.time));
     row.board = boardName;
-    row.program = program.ordinal > 1 ? program.name + '#' + std::to_string(program.ordinal) : program.name;
+    row.program = LabelOf(program);
     static constexpr const char* kKinds[] = {"write", "read",  "input",  "input",
                                              "input", "input", "module", "reset"};
     row.operation = kKinds[static_cast<int>(r.kind)];

@@ -266,7 +266,7 @@ TEST_F(Served, AnIdleScriptConnectionIsClosedAndAnActiveOneIsNot) {
     EXPECT_EQ(std::string(said, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
               "error no command for 1 s: closing\n");
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(roundTrip(quietProgram)) << i;
-    EXPECT_EQ(server->withBoard([](HostedBoard& h) { return h.programsConnected; }), 1);
+    EXPECT_EQ(server->withBoard([](HostedBoard& h) { return h.programsConnected(); }), 1);
 }
 
 // A script's connection ending is not a program's: the programs connected stay as they were.
@@ -281,7 +281,7 @@ TEST_F(Served, AScriptLeavingLeavesTheProgramsConnected) {
     ASSERT_EQ(Ask(control(), "dip 2 on"), "ok\n");
     ASSERT_TRUE(roundTrip(led));
     const auto [programs, names] =
-        server->withBoard([](HostedBoard& h) { return std::pair(h.programsConnected, h.connected); });
+        server->withBoard([](HostedBoard& h) { return std::pair(h.programsConnected(), h.connected); });
     EXPECT_EQ(programs, 1);
     EXPECT_EQ(names, std::vector<std::string>{"led-demo"});
 }
