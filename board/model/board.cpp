@@ -20,6 +20,7 @@ std::unique_ptr<Board> Board::clone() const {
     copy->decoder_ = decoder_;
     copy->modeWritten_ = modeWritten_;
     copy->inputWriteSaid_ = inputWriteSaid_;
+    copy->lastWrite_ = lastWrite_;
     return copy;
 }
 
@@ -38,6 +39,7 @@ void Board::reset() {
     decoder_.reset();
     modeWritten_ = false;
     inputWriteSaid_ = {};
+    lastWrite_ = {};
     if (observer_) observer_->changed(BoardChange::Reset, 0, 0.0, Time{});
 }
 
@@ -63,6 +65,7 @@ void Board::drive(const PcPins& pins, Time t) {
     const BoardPins own = sense(t);
     const std::uint8_t value = decoder_.writeData(own.control);
     const unsigned address = decoder_.address();
+    lastWrite_.before = lines();
     const auto result = ppi_.write(address, value);
     if (result == Ppi8255::WriteResult::ModeSet || result == Ppi8255::WriteResult::ModeNotZero) {
         modeWritten_ = true;
@@ -75,7 +78,10 @@ void Board::drive(const PcPins& pins, Time t) {
     }
     if (result == Ppi8255::WriteResult::Latched || result == Ppi8255::WriteResult::BitSetReset)
         checkInputWrite(address, value, t);
-    active().outputsChanged(lines(), t);
+    lastWrite_.after = lines();
+    lastWrite_.address = address;
+    lastWrite_.value = value;
+    active().outputsChanged(lastWrite_.after, t);
     if (observer_) observer_->wrote(pins, address, value, t);
 }
 

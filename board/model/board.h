@@ -38,6 +38,12 @@ public:
     // plugging the connected one again changes nothing.
     void select(ModuleKind kind, Time t);
     ModuleKind module() const { return active_; }
+    // The module plugged in, as the bus monitor asks it what an operation meant.
+    const Module& plugged() const { return active(); }
+    // The PPI's lines as the module cable carries them now.
+    PpiLines lines() const;
+    // The last write to the PPI: the lines before and after it.
+    const LineChange& lastWrite() const { return lastWrite_; }
 
     // User inputs, at time t (a watcher records them).
     void setDipSwitch(int index, bool on, Time t = {});  // switch 1..4 as index 0..3
@@ -58,7 +64,6 @@ private:
     T& moduleOf(ModuleKind kind) const {
         return static_cast<T&>(*modules_[static_cast<int>(kind)]);
     }
-    PpiLines lines() const;
     PinLevels pinLevels() const;
     // Says once per cause (until the next mode word or reset) that a write to an input port
     // drives nothing.
@@ -72,6 +77,7 @@ private:
     bool modeWritten_ = false;              // a mode word came since the last reset
     std::array<bool, 3> inputWriteSaid_{};  // port A, B, C: the warning for this mode is out
     BusObserver* observer_ = nullptr;
+    LineChange lastWrite_;
 };
 
 }  // namespace board

@@ -10,379 +10,16 @@ namespace board {
 
 namespace {
 
-using P = Ppi8255::Port;
-
 constexpr std::uint8_t kWriteStrobe = BusDecoder::kWriteStrobePin;
-constexpr double kKnobStep = 1e-4;  // volts a knob record resolves
-
-std::string Format(const char* format, auto... args) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-std::string Hex(unsigned v) {
-    return Format("0x%02x", v);
-}
-
-std::string Binary(std::uint8_t v) {
-    std::string out;
-    for (int bit = 7; bit >= 0; --bit) {
-        out += (v >> bit & 1) ? '1' : '0';
-        if (bit == 4) out += ' ';
-    }
-    return out;
-}
-
-bool IsBusCycle(RecordKind k) {
-    return k == RecordKind::Write || k == RecordKind::Read;
-}
-
-unsigned AddressOf(const Record& r) {
-    return r.data & BusDecoder::kAddressPins;
-}
-
-// "LED0, LED3" of the set bits of mask, with a name per bit.
-std::string BitList(unsigned mask, int count, const char* prefix, int base = 0) {
-    std::string out;
-    for (int k = 0; k < count; ++k)
-        if (mask >> k & 1) out += (out.empty() ? "" : ", ") + Format("%s%d", prefix, k + base);
-    return out;
-}
-
-// A seven-segment pattern by the segments' labels: "a, b, g, dp".
-std::string SegmentLetters(std::uint8_t pattern) {
-    static constexpr const char* kLabels[] = {"a", "b", "c", "d", "e", "f", "g", "dp"};
-    std::string out;
-    for (int k = 0; k < 8; ++k)
-        if (pattern >> k & 1) out += (out.empty() ? "" : ", ") + std::string(kLabels[k]);
-    return out;
-}
-
-std::string ModeText(std::uint8_t mode) {
-    const auto dir = [mode](std::uint8_t inputBit) { return (mode & inputBit) ? "in" : "out"; };
-    std::string text =
-        Format("mode word: PA %s, PB %s, PC upper %s, PC lower %s", dir(Ppi8255::kPortAInput),
-               dir(Ppi8255::kPortBInput), dir(Ppi8255::kPortCUpperInput), dir(Ppi8255::kPortCLowerInput));
-    if (mode & Ppi8255::kModeSelectBits) text += " (asks for mode 1 or 2)";
-    return text;
-}
-
-std::string LcdCommand(std::uint8_t c) {
-    if (c & 0x80) {
-        const unsigned address = c & 0x7F;
-        if (address < 0x40) return Format("LCD cursor to line 1, address 0x%02x", address);
-        return Format("LCD cursor to line 2, address 0x%02x", address);
-    }
-    if (c & 0x40) return Format("LCD character RAM address 0x%02x", c & 0x3F);
-    if (c & 0x20)
-        return Format("LCD function set: %s, %s", (c & 0x10) ? "8-bit" : "4-bit",
-                      (c & 0x08) ? "2 lines" : "1 line");
-    if (c & 0x10)
-        return Format("LCD %s %s", (c & 0x08) ? "display shift" : "cursor move",
-                      (c & 0x04) ? "right" : "left");
-    if (c & 0x08)
-        return Format("LCD display %s, cursor %s, blink %s", (c & 4) ? "on" : "off", (c & 2) ? "on" : "off",
-                      (c & 1) ? "on" : "off");
-    if (c & 0x04)
-        return Format("LCD entry mode: %s%s", (c & 2) ? "increment" : "decrement", (c & 1) ? ", shift" : "");
-    if (c & 0x02) return "LCD cursor home";
-    if (c & 0x01) return "LCD clear";
-    return "LCD command 0x00";
-}
-
-// What the names of the ADC's clocks are, in the order the chip takes and gives them.
-std::string AdcClock(int n) {
-    static constexpr const char* kFirst[] = {"start bit", "SGL/DIF", "ODD/SIGN", "multiplexer settles"};
-    if (n >= 1 && n <= 4) return Format("ADC clock %d of 12: %s", n, kFirst[n - 1]);
-    if (n <= 12) return Format("ADC clock %d of 12: D%d out", n, 12 - n);
-    if (n <= 19) return Format("ADC clock %d: D%d out again, LSB first", n, n - 12);
-    return Format("ADC clock %d: after the conversion", n);
-}
-
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
 
 }  // namespace
-
-const char* RegisterName(unsigned address) {
-    static constexpr const char* kNames[] = {"PA", "PB", "PC", "control"};
-    return kNames[address & 3];
-}
-
-std::string Row::text() const {
-    std::string out = Format("%7llu %10.3f %s %s %-6s", static_cast<unsigned long long>(number),
-                             std::chrono::duration<double, std::milli>(time).count(), board.c_str(),
-                             program.c_str(), operation.c_str());
-    if (!reg.empty()) out += ' ' + reg + ' ' + hex + ' ' + binary;
-    out += "  " + meaning;
-    if (!warning.empty()) out += "  ! " + warning;
-    return out;
-}
-
-const char* Row::csvHeader() {
-    return "number,time_ms,board,program,operation,register,hex,binary,meaning,warning";
-}
-
-std::string Row::csv() const {
-    return std::to_string(number) + ',' +
-           Format("%.3f", std::chrono::duration<double, std::milli>(time).count()) + ',' + CsvField(board) +
-           ',' + CsvField(program) + ',' + operation + ',' + reg + ',' + hex + ',' + binary + ',' +
-           CsvField(meaning) + ',' + CsvField(warning);
-}
-
-bool RowFilter::passes(const Record& r, const std::string& programName) const {
-    const bool bus = IsBusCycle(r.kind);
-    if (!bus && (busOnly || reg >= 0 || access != Access::Any || value)) return false;
-    if (bus && reg >= 0 && static_cast<int>(AddressOf(r)) != reg) return false;
-    if (access == Access::Write && r.kind != RecordKind::Write) return false;
-    if (access == Access::Read && r.kind != RecordKind::Read) return false;
-    if (value && r.value != *value) return false;
-    return program.empty() || program == programName;
-}
-
-void History::Meanings::step(const Record& r) {
-    using namespace wiring;
-    if (r.kind == RecordKind::Module) {
-        // A module plugged in starts from power-on; the PPI stays as it is.
-        const Ppi8255 kept = ppi;
-        *this = Meanings{};
-        ppi = kept;
-        module = static_cast<ModuleKind>(r.value);
-        return;
-    }
-    if (r.kind == RecordKind::Reset) {
-        *this = Meanings{};  // as the board after a power cycle: the LED bank plugged until told otherwise
-        return;
-    }
-    if (r.kind != RecordKind::Write) return;
-    ppi.write(AddressOf(r), r.value);
-    const auto high = [this](P p, int bit) { return (ppi.outputMask(p) & ppi.latch(p)) >> bit & 1; };
-    const std::uint8_t pa = ppi.outputMask(P::A) & ppi.latch(P::A);
-    switch (module) {
-        case ModuleKind::DotMatrix:
-            rowCounter.setReset(pa >> kMatrixRowReset & 1);
-            rowCounter.setClock(pa >> kMatrixRowClock & 1);
-            matrixPa = pa;
-            break;
-        case ModuleKind::Lcd: {
-            const bool e = high(P::A, kLcdE);
-            if (lcdE && !e) {
-                const std::uint8_t nibble = (pa & kLcdDataLines) >> 4;
-                const bool rs = high(P::A, kLcdRs);
-                if (lcdEightBit) {
-                    if (!rs && (nibble & 0xE) == 0x2 && !(nibble & 1)) lcdEightBit = false;
-                } else if (lcdHighNext) {
-                    lcdHigh = nibble;
-                    lcdHighNext = false;
-                } else {
-                    lcdHighNext = true;
-                    const std::uint8_t byte = static_cast<std::uint8_t>(lcdHigh << 4 | nibble);
-                    if (!rs && (byte & 0xE0) == 0x20 && (byte & 0x10)) lcdEightBit = true;
-                }
-            }
-            lcdE = e;
-            break;
-        }
-        case ModuleKind::Adc: {
-            const bool selected = (ppi.outputMask(P::C) & ~ppi.latch(P::C)) >> kAdcCs & 1;
-            const bool clk = high(P::C, kAdcClk);
-            if (selected && !adcSelected) adcClocks = 0;
-            if (selected && adcSelected && clk && !adcClk) ++adcClocks;
-            adcSelected = selected;
-            adcClk = clk;
-            break;
-        }
-        case ModuleKind::Stepper:
-            phases = pa & kPhaseLines;
-            break;
-        default:
-            break;
-    }
-}
-
-std::string History::Meanings::take(const Record& r) {
-    const Meanings before = *this;
-    step(r);
-    return describe(r, before);
-}
-
-std::string History::Meanings::describe(const Record& r, const Meanings& before) const {
-    using namespace wiring;
-    switch (r.kind) {
-        case RecordKind::DipSwitch:
-            return Format("DIP switch %d %s", r.data + 1, r.value ? "ON" : "off");
-        case RecordKind::DcInput:
-            return Format("DC input %d %s", r.data + 1, r.value ? "on" : "off");
-        case RecordKind::Key:
-            return Format("key %c %s", static_cast<char>(r.arg), r.value ? "down" : "up");
-        case RecordKind::Knob:
-            return Format("knob CH%d at %.3f V", r.data, r.arg * kKnobStep);
-        case RecordKind::Module:
-            return std::string(ModuleName(module)) + " plugged in";
-        case RecordKind::Reset:
-            return "power cycle: PPI to inputs, modules at power-on";
-        case RecordKind::Read:
-        case RecordKind::Write:
-            break;
-    }
-    const unsigned address = AddressOf(r);
-    const std::uint8_t v = r.value;
-    if (r.kind == RecordKind::Read) {
-        std::string text = Format("%s -> %s", RegisterName(address), Hex(v).c_str());
-        if (address == 3) return text + ": the control register is not readable";
-        if (address != P::C) return text;
-        switch (module) {
-            case ModuleKind::DipSwitches:
-            case ModuleKind::DcInputs:
-                return text + Format(": %s 1..4 = %d %d %d %d",
-                                     module == ModuleKind::DipSwitches ? "DIP" : "DC in", v >> 4 & 1,
-                                     v >> 5 & 1, v >> 6 & 1, v >> 7 & 1);
-            case ModuleKind::Keypad: {
-                const unsigned rows = ~v >> kFirstRowBit & 0x0F;
-                const unsigned columns = ~ppi.latch(P::C) & ppi.outputMask(P::C) & 0x07;
-                if (!rows) return text + ": no key down";
-                std::string keys;
-                for (int row = 0; row < 4; ++row)
-                    for (int column = 0; column < 3; ++column)
-                        if ((rows >> row & 1) && (columns >> column & 1))
-                            keys +=
-                                (keys.empty() ? "" : ", ") + std::string(1, kKeypadLayout[row * 3 + column]);
-                return text + ": rows " + BitList(rows, 4, "", 1) + " low" +
-                       (keys.empty() ? "" : ", key " + keys);
-            }
-            case ModuleKind::Adc:
-                return text + Format(": ADC DO = %d", v >> kAdcDo & 1);
-            default:
-                return text;
-        }
-    }
-    if (address == 3 && (v & Ppi8255::kModeSetFlag)) return ModeText(v);
-    std::string text;
-    if (address == 3)
-        text = Format("PC%d <- %d", v >> 1 & 7, v & 1);
-    else
-        text = Format("%s <- %s", RegisterName(address), Hex(v).c_str());
-    const auto high = [this](P p, int bit) { return (ppi.outputMask(p) & ppi.latch(p)) >> bit & 1; };
-    const std::uint8_t pa = ppi.outputMask(P::A) & ppi.latch(P::A);
-    const bool paChanged = pa != (before.ppi.outputMask(P::A) & before.ppi.latch(P::A)) ||
-                           ppi.outputMask(P::A) != before.ppi.outputMask(P::A) || address == P::A;
-    const auto with = [&text](const std::string& more) { return more.empty() ? text : text + ": " + more; };
-    // A byte written to a port the mode word made an input reaches no pin.
-    if (address < 3 && ppi.outputMask(static_cast<P>(address)) == 0)
-        return with(Format("drives nothing (port %c is an input)", "ABC"[address]));
-    switch (module) {
-        case ModuleKind::Led:
-            if (!paChanged) return text;
-            return with(pa ? BitList(pa, 8, "LED") + " on" : "all LEDs off");
-        case ModuleKind::SsrSwitches: {
-            if (!paChanged) return text;
-            const unsigned on = ~ppi.latch(P::A) & ppi.outputMask(P::A) & 0x0F;
-            return with(on ? BitList(on, kSsrCount, "L", 1) + " on" : "L1..L4 off");
-        }
-        case ModuleKind::Relay:
-            if (!paChanged) return text;
-            return with(high(P::A, kRelay) ? "relay energised" : "relay released");
-        case ModuleKind::Dac:
-            if (!paChanged) return text;
-            return with(Format("DAC code %u", pa));
-        case ModuleKind::SevenSegment:
-            if (address == P::B)
-                return with(v < kDigits ? Format("digit %u selected", v) : "no digit selected");
-            if (!paChanged) return text;
-            return with(pa ? "segments " + SegmentLetters(pa) : "segments off");
-        case ModuleKind::DotMatrix: {
-            const std::uint8_t rose = pa & ~before.matrixPa;
-            std::string what;
-            const auto add = [&what](const std::string& s) { what += (what.empty() ? "" : ", ") + s; };
-            if (pa >> kMatrixRowReset & 1) {
-                add("row reset");
-            } else if (rose >> kMatrixRowClock & 1) {
-                const int row = rowCounter.output() - kFirstRowOutput;
-                add(row >= 0 && row < kRows ? Format("row clock: row %d", row) : "row clock: no row");
-            }
-            if (rose >> kMatrixShift & 1) add(Format("shift in %d", pa >> kMatrixData & 1));
-            if (rose >> kMatrixLatch & 1) add("latch the columns");
-            const bool oe = ppi.outputMask(P::A) >> kMatrixOe & 1 ? !(pa >> kMatrixOe & 1) : false;
-            const bool oeBefore =
-                before.ppi.outputMask(P::A) >> kMatrixOe & 1 ? !(before.matrixPa >> kMatrixOe & 1) : false;
-            if (oe != oeBefore) add(oe ? "columns on" : "columns off");
-            return with(what);
-        }
-        case ModuleKind::Lcd: {
-            const bool rs = high(P::A, kLcdRs);
-            const std::uint8_t nibble = (pa & kLcdDataLines) >> 4;
-            if (before.lcdE && !lcdE) {
-                // The controller takes the lines on E's falling edge.
-                if (before.lcdEightBit) {
-                    const std::uint8_t byte = static_cast<std::uint8_t>(nibble << 4);
-                    return with(rs ? Format("LCD data 0x%02x", byte) : LcdCommand(byte));
-                }
-                if (before.lcdHighNext)
-                    return with(Format("LCD %s, high nibble 0x%x", rs ? "data" : "command", nibble));
-                const std::uint8_t byte = static_cast<std::uint8_t>(before.lcdHigh << 4 | nibble);
-                if (!rs) return with(LcdCommand(byte));
-                return with(byte >= 0x20 && byte < 0x7F ? Format("LCD data '%c'", byte)
-                                                        : Format("LCD data 0x%02x", byte));
-            }
-            if (!before.lcdE && lcdE) return with(Format("LCD E high, RS = %d, D7..D4 = %x", rs, nibble));
-            if (!paChanged) return text;
-            return with(Format("LCD RS = %d, D7..D4 = %x, E low", rs, nibble));
-        }
-        case ModuleKind::Keypad:
-            if (address == P::C || address == 3) {
-                const unsigned columns = ~ppi.latch(P::C) & ppi.outputMask(P::C) & 0x07;
-                return with(columns ? "column " + BitList(columns, 3, "", 1) + " selected"
-                                    : "no column selected");
-            }
-            return text;
-        case ModuleKind::Adc:
-            if (adcSelected && !before.adcSelected) return with("ADC selected");
-            if (!adcSelected && before.adcSelected) return with("ADC deselected");
-            if (adcClocks != before.adcClocks)
-                return with(AdcClock(adcClocks) + Format(", DI = %d", high(P::C, kAdcDi)));
-            return text;
-        case ModuleKind::OnOffMotor:
-        case ModuleKind::SpeedMotor: {
-            if (address == P::B && module == ModuleKind::SpeedMotor)
-                return with(Format("speed %u of 255", v));
-            if (!paChanged) return text;
-            const bool left = high(P::A, kMotorLeft), right = high(P::A, kMotorRight);
-            return with(left == right ? "motor stop" : (left ? "motor left" : "motor right"));
-        }
-        case ModuleKind::Stepper: {
-            if (phases == before.phases) return text;
-            if (!phases) return with("phases off");
-            const int target = StepperTarget(phases);
-            if (target < 0) return with(Format("phase 0x%02x: opposite phases, no position", phases));
-            return with(Format("step to phase 0x%02x (half step %d)", phases, target));
-        }
-        case ModuleKind::Speaker:
-            if (!paChanged) return text;
-            return with(high(P::A, kSpeaker) ? "cone out" : "cone in");
-        case ModuleKind::DipSwitches:
-        case ModuleKind::DcInputs:
-            return text;
-    }
-    return text;
-}
 
 History::History(Board& board, std::string boardName, Time t)
     : board_(board), boardName_(std::move(boardName)) {
     ring_.reserve(kBlock);
     programs_.push_back({"-", t});
     last_ = t;
-    Meanings m;
-    m.ppi = board.ppi();
-    m.module = board.module();
-    checkpoints_.push_back({0, board.clone(), m, board.bytes()});
+    checkpoints_.push_back({0, board.clone(), board.bytes()});
     warningsSeen_ = board.warnings().total();
     board_.watch(this);
 }
@@ -504,12 +141,7 @@ void History::append(const Record& given) {
         ring_[next_ % kCapacity] = r;
     ++next_;
     takeWarnings();
-    if (next_ % kBlock == 0) {
-        // The copy walks the meanings on from the previous one so rows can start here.
-        Meanings m = checkpoints_.back().meanings;
-        for (std::uint64_t n = checkpoints_.back().number; n < next_; ++n) m.step(at(n));
-        checkpoints_.push_back({next_, board_.clone(), std::move(m), board_.bytes()});
-    }
+    if (next_ % kBlock == 0) checkpoints_.push_back({next_, board_.clone(), board_.bytes()});
 }
 
 void History::takeWarnings() {
@@ -657,21 +289,10 @@ namespace {
 template <typename Program, typename Said>
 Row RowOf(std::uint64_t number, const Record& r, const std::string& boardName, const Program& program,
           const Said& saidBegin, const Said& saidEnd) {
-    Row row;
-    row.number = number;
+    Row row = Row::Of(number, r);
     row.time = Elapsed(program.connected, Time(r.time));
     row.board = boardName;
     row.program = LabelOf(program);
-    static constexpr const char* kKinds[] = {"write", "read",  "input",  "input",
-                                             "input", "input", "module", "reset"};
-    row.operation = kKinds[static_cast<int>(r.kind)];
-    if (IsBusCycle(r.kind)) {
-        const unsigned address = AddressOf(r);
-        if (r.kind == RecordKind::Write && address == 3) row.operation = (r.value & 0x80) ? "mode" : "bit";
-        row.reg = RegisterName(address);
-        row.hex = Hex(r.value);
-        row.binary = Binary(r.value);
-    }
     const auto said = std::lower_bound(saidBegin, saidEnd, number,
                                        [](const auto& s, std::uint64_t n) { return s.number < n; });
     for (auto it = said; it != saidEnd && it->number == number; ++it)
@@ -684,15 +305,14 @@ Row RowOf(std::uint64_t number, const Record& r, const std::string& boardName, c
 Row History::row(std::uint64_t number) const {
     if (number < first_ || number >= next_) return {};
     const Record& r = at(number);
-    // The decoder goes on from where the last row left it when that is on the way.
+    // The replay goes on from where the last row left it when that is on the way.
     const Checkpoint& c = checkpointFor(number);
     if (!cached_ || cachedNumber_ > number || cachedNumber_ < c.number) {
-        cached_ = c.meanings;
+        cached_ = c.board->clone();
         cachedNumber_ = c.number;
     }
-    for (; cachedNumber_ < number; ++cachedNumber_) cached_->step(at(cachedNumber_));
-    std::string meaning = cached_->take(r);
-    ++cachedNumber_;
+    for (; cachedNumber_ <= number; ++cachedNumber_) replay(*cached_, at(cachedNumber_));
+    std::string meaning = MeaningOf(r, *cached_);
     Row row = RowOf(number, r, boardName_, programs_[std::min<std::size_t>(r.program, programs_.size() - 1)],
                     warnings_.begin(), warnings_.end());
     row.meaning = std::move(meaning);
@@ -714,7 +334,6 @@ HistoryExcerpt History::excerpt(std::uint64_t from, std::uint64_t to) const {
     e.records_.reserve(static_cast<std::size_t>(to + 1 - c.number));
     for (std::uint64_t n = c.number; n <= to; ++n) e.records_.push_back(at(n));
     e.board_ = c.board->clone();
-    e.meanings_ = e.startMeanings_ = c.meanings;
     e.programs_ = programs_;
     for (const Said& said : warnings_)
         if (said.number >= from && said.number <= to) e.warnings_.push_back(said);
@@ -723,14 +342,13 @@ HistoryExcerpt History::excerpt(std::uint64_t from, std::uint64_t to) const {
 
 Row HistoryExcerpt::row(std::uint64_t number) {
     if (number < first_ || number >= end()) return {};
-    if (decoded_ > number) {
+    if (!replayed_ || decoded_ > number) {
         decoded_ = start_;
-        meanings_ = startMeanings_;
+        replayed_ = board_->clone();
     }
-    for (; decoded_ < number; ++decoded_) meanings_.step(at(decoded_));
-    std::string meaning = meanings_.take(at(number));
-    ++decoded_;
+    for (; decoded_ <= number; ++decoded_) History::replay(*replayed_, at(decoded_));
     const Record& r = at(number);
+    std::string meaning = MeaningOf(r, *replayed_);
     Row row = RowOf(number, r, boardName_, programs_[std::min<std::size_t>(r.program, programs_.size() - 1)],
                     warnings_.begin(), warnings_.end());
     row.meaning = std::move(meaning);

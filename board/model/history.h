@@ -7,8 +7,8 @@
 // The ring drops whole blocks from its front, so the oldest kept record always has a copy of the
 // board before it. Between kMinKept and kCapacity records are kept, whatever their rate.
 // A record's meaning on the plugged module ("PA <- 0x19: LED0, LED3, LED4 on") is worked out only
-// when asked for, by walking the records from the block's start with a small decoder of the
-// module's lines.
+// when asked for, by the board itself: the records from the block's start are replayed through a
+// copy of the copy there, and the board right after the record says what it did (meanings.h).
 
 #include <algorithm>
 #include <cstddef>
@@ -22,55 +22,11 @@
 
 #include "board/model/board.h"
 #include "board/model/busobserver.h"
-#include "common/chips/ppi8255.h"
-#include "common/chips/rowcounter4017.h"
+#include "board/model/meanings.h"
+#include "board/model/record.h"
+#include "board/model/rows.h"
 
 namespace board {
-
-enum class RecordKind : std::uint8_t { Write, Read, DipSwitch, DcInput, Key, Knob, Module, Reset };
-
-struct Record {
-    std::int64_t time;  // board time in nanoseconds
-    RecordKind kind;
-    std::uint8_t data;      // bus cycles: the PC's data pins (address in bits 0..1); inputs: the index
-    std::uint8_t control;   // bus cycles: the PC's control pins
-    std::uint8_t value;     // the byte written or read; inputs: on or down; the module plugged
-    std::uint16_t program;  // into the history's programs
-    std::uint16_t arg;      // a key's character; a knob's volts in 0.1 mV
-};
-static_assert(sizeof(Record) == 16);
-
-// One record in words, as a row of the monitor shows it and `monitor` prints it.
-struct Row {
-    std::uint64_t number = 0;  // counts every record since the history started
-    Time time{};               // since its program connected
-    std::string board;         // "LPT1"
-    std::string program;       // "-" before any
-    std::string operation;     // "mode", "write", "read", "bit", "input", "module", "reset"
-    std::string reg;           // "PA", "PB", "PC", "control"; empty when not a bus cycle
-    std::string hex;           // "0x19"; empty when not a bus cycle
-    std::string binary;        // "0001 1001"
-    std::string meaning;
-    std::string warning;  // what the board said of it, empty when nothing
-
-    // "   1042  1523.417 LPT1 led-demo write PA 0x19 0001 1001  PA <- 0x19: LED0, LED3, LED4 on"
-    std::string text() const;
-    // number,time_ms,board,program,operation,register,hex,binary,meaning,warning; quoted as CSV does.
-    std::string csv() const;
-    static const char* csvHeader();
-};
-
-// What the rows may be narrowed to.
-struct RowFilter {
-    enum class Access { Any, Write, Read };
-    int reg = -1;  // 0..3 PA, PB, PC, control; -1 any
-    Access access = Access::Any;
-    std::string program;                // empty: any
-    std::optional<std::uint8_t> value;  // a bus cycle of this byte
-    bool busOnly = false;               // leave out inputs, module changes and power cycles
-
-    bool passes(const Record& r, const std::string& programName) const;
-};
 
 class HistoryExcerpt;
 
@@ -145,34 +101,11 @@ public:
     void read(const PcPins& pins, unsigned address, std::uint8_t value, Time t) override;
     void changed(BoardChange what, int index, double value, Time t) override;
 
-    // The line decoder that gives records their meanings.
-    struct Meanings {
-        Ppi8255 ppi;  // as the board's, to know which lines the PPI drives
-        ModuleKind module = ModuleKind::Led;
-        bool lcdEightBit = true;    // the controller's interface width
-        bool lcdHighNext = true;    // 4-bit: the next nibble is a high one
-        std::uint8_t lcdHigh = 0;   // the high nibble taken
-        bool lcdE = false;          // E as last driven
-        RowCounter4017 rowCounter;  // the dot matrix's, fed as the module feeds it
-        std::uint8_t matrixPa = 0;  // the dot matrix's PA as last driven
-        bool adcSelected = false;   // /CS low
-        bool adcClk = false;        // CLK as last driven
-        int adcClocks = 0;          // rising clocks since /CS fell
-        std::uint8_t phases = 0;    // the stepper's last pattern
-        // Takes the record.
-        void step(const Record& r);
-        // The record's meaning; then takes it.
-        std::string take(const Record& r);
-        // The meaning of the record just taken, with the decoder as it was before.
-        std::string describe(const Record& r, const Meanings& before) const;
-    };
-
 private:
     friend class HistoryExcerpt;
     struct Checkpoint {
         std::uint64_t number;  // the board after every record before this one
         std::unique_ptr<Board> board;
-        Meanings meanings;
         std::size_t bytes;
     };
     struct Said {
@@ -204,9 +137,9 @@ private:
     std::uint16_t program_ = 0;
     Time last_{};            // time of the newest record
     bool readOpen_ = false;  // this read cycle's read is recorded
-    // The decoder as the last row left it.
+    // The board the last row left: after every record before cachedNumber_.
     mutable std::uint64_t cachedNumber_ = 0;
-    mutable std::optional<Meanings> cached_;
+    mutable std::unique_ptr<Board> cached_;
 };
 
 // A stretch of a history, taken out of it: its rows and the board before it.
@@ -228,14 +161,10 @@ private:
     std::uint64_t first_ = 0;          // the first record asked for
     std::vector<Record> records_;      // from start_
     std::unique_ptr<Board> board_;     // the board before start_
-    History::Meanings startMeanings_;  // the decoder before start_
-    History::Meanings meanings_;       // the decoder before decoded_
+    std::unique_ptr<Board> replayed_;  // the board before decoded_, for meanings
     std::vector<History::Program> programs_;
     std::vector<History::Said> warnings_;  // of its records, oldest first
-    std::uint64_t decoded_ = 0;            // the decoder has taken the records before this one
+    std::uint64_t decoded_ = 0;            // replayed_ has taken the records before this one
 };
-
-// 0..3 as "PA", "PB", "PC", "control".
-const char* RegisterName(unsigned address);
 
 }  // namespace board

@@ -20,10 +20,18 @@ constexpr Time kIdleAfter = 1s;       // rates and pitches read 0 after this lon
 constexpr Time kRateWindow = 1s;      // the stepper's rate is the average over this
 constexpr Time kPitchWindow = 500ms;  // the speaker's pitch is the median period over this
 
-std::string Hex(const char* format, unsigned value) {
-    char text[96];
-    std::snprintf(text, sizeof text, format, value);
+std::string Format(const char* format, auto... args) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, args...);
     return text;
+}
+
+// "LED0, LED3": a name per set bit of mask, numbered from base.
+std::string BitList(unsigned mask, int count, const char* prefix, int base = 0) {
+    std::string out;
+    for (int k = 0; k < count; ++k)
+        if (mask >> k & 1) out += (out.empty() ? "" : ", ") + Format("%s%d", prefix, k + base);
+    return out;
 }
 
 class LedBank : public Copyable<LedBank> {
@@ -31,6 +39,10 @@ public:
     void reset() override { lit_ = 0; }
     void outputsChanged(const PpiLines& l, Time) override { lit_ = l.value(P::A); }
     void fill(Snapshot& s, Time) const override { s.leds = lit_; }
+    std::string meaning(const LineChange& c) const override {
+        if (!c.touched(P::A)) return {};
+        return lit_ ? BitList(lit_, 8, "LED") + " on" : "all LEDs off";
+    }
 
 private:
     std::uint8_t lit_ = 0;  // bit k: LED k
@@ -43,6 +55,12 @@ public:
         for (int k = 0; k < wiring::kSsrCount; ++k) on_[k] = l.low(P::A, k);
     }
     void fill(Snapshot& s, Time) const override { s.switches = on_; }
+    std::string meaning(const LineChange& c) const override {
+        if (!c.touched(P::A)) return {};
+        unsigned on = 0;
+        for (int k = 0; k < wiring::kSsrCount; ++k) on |= static_cast<unsigned>(on_[k]) << k;
+        return on ? BitList(on, wiring::kSsrCount, "L", 1) + " on" : "L1..L4 off";
+    }
 
 private:
     std::array<bool, 4> on_{};  // L1..L4
@@ -53,6 +71,10 @@ public:
     void reset() override { energised_ = false; }
     void outputsChanged(const PpiLines& l, Time) override { energised_ = l.high(P::A, wiring::kRelay); }
     void fill(Snapshot& s, Time) const override { s.relay = energised_; }
+    std::string meaning(const LineChange& c) const override {
+        if (!c.touched(P::A)) return {};
+        return energised_ ? "relay energised" : "relay released";
+    }
 
 private:
     bool energised_ = false;
@@ -65,6 +87,10 @@ public:
     void fill(Snapshot& s, Time) const override {
         s.dacCode = code_;
         s.dacVolts = kSupplyVolts * code_ / 255.0;
+    }
+    std::string meaning(const LineChange& c) const override {
+        if (!c.touched(P::A)) return {};
+        return Format("DAC code %u", code_);
     }
 
 private:
@@ -87,6 +113,18 @@ public:
         const auto lamps = lamps_.lamps(now);
         for (int d = 0; d < wiring::kDigits; ++d)
             for (int k = 0; k < 8; ++k) s.segments[d][k] = lamps[d][k];
+    }
+    std::string meaning(const LineChange& c) const override {
+        if (c.address == P::B)
+            return c.value < wiring::kDigits ? Format("digit %u selected", c.value) : "no digit selected";
+        if (!c.touched(P::A)) return {};
+        const std::uint8_t pattern = c.after.value(P::A);
+        if (!pattern) return "segments off";
+        static constexpr const char* kLabels[] = {"a", "b", "c", "d", "e", "f", "g", "dp"};
+        std::string out;
+        for (int k = 0; k < 8; ++k)
+            if (pattern >> k & 1) out += (out.empty() ? "" : ", ") + std::string(kLabels[k]);
+        return "segments " + out;
     }
 
 private:
@@ -126,6 +164,25 @@ public:
         lamps_.set(lit, t);
     }
     void fill(Snapshot& s, Time now) const override { s.dots = lamps_.lamps(now); }
+    std::string meaning(const LineChange& c) const override {
+        using namespace wiring;
+        const std::uint8_t pa = c.after.value(P::A);
+        const std::uint8_t rose = pa & ~c.before.value(P::A);
+        std::string what;
+        const auto add = [&what](const std::string& s) { what += (what.empty() ? "" : ", ") + s; };
+        if (pa >> kMatrixRowReset & 1) {
+            add("row reset");
+        } else if (rose >> kMatrixRowClock & 1) {
+            const int row = rows_.output() - kFirstRowOutput;
+            add(row >= 0 && row < kRows ? Format("row clock: row %d", row) : "row clock: no row");
+        }
+        if (rose >> kMatrixShift & 1) add(Format("shift in %d", pa >> kMatrixData & 1));
+        if (rose >> kMatrixLatch & 1) add("latch the columns");
+        // The columns light while /enable is driven low; undriven it is pulled up.
+        const auto enabled = [](const PpiLines& l) { return l.low(P::A, kMatrixOe); };
+        if (enabled(c.after) != enabled(c.before)) add(enabled(c.after) ? "columns on" : "columns off");
+        return what;
+    }
 
 private:
     ShiftRegister595 first_;   // takes the serial data
@@ -147,6 +204,7 @@ public:
     void outputsChanged(const PpiLines& l, Time t) override {
         const bool e = l.high(P::A, wiring::kLcdE);
         // The controller takes data and RS on E's falling edge, before a change in the same write.
+        took_ = !e && chip_.e();
         if (!e) chip_.setE(false, t);
         chip_.setRs(l.high(P::A, wiring::kLcdRs));
         chip_.setData(l.value(P::A) & wiring::kLcdDataLines);
@@ -161,13 +219,52 @@ public:
         s.lcd.cursorLine = chip_.cursorLine();
         s.lcd.cursorColumn = chip_.cursorColumn();
     }
+    std::string meaning(const LineChange& c) const override {
+        using namespace wiring;
+        const bool rs = c.after.high(P::A, kLcdRs);
+        const unsigned nibble = (c.after.value(P::A) & kLcdDataLines) >> 4;
+        if (took_) {
+            const Hd44780::Transfer& t = chip_.lastTransfer();
+            if (!t.whole) return Format("LCD %s, high nibble 0x%x", t.rs ? "data" : "command", t.value);
+            if (!t.rs) return Command(t.value);
+            return t.value >= 0x20 && t.value < 0x7F ? Format("LCD data '%c'", t.value)
+                                                     : Format("LCD data 0x%02x", t.value);
+        }
+        const bool e = c.after.high(P::A, kLcdE);
+        if (e && !c.before.high(P::A, kLcdE)) return Format("LCD E high, RS = %d, D7..D4 = %x", rs, nibble);
+        if (!c.touched(P::A)) return {};
+        return Format("LCD RS = %d, D7..D4 = %x, E low", rs, nibble);
+    }
 
 private:
     static Hd44780::Report Reporter(WarningLog& log) {
         return [&log](Time t, const std::string& text) { log.add(t, text); };
     }
 
+    // An instruction in words: "LCD function set: 4-bit, 2 lines".
+    static std::string Command(std::uint8_t c) {
+        if (c & 0x80)
+            return Format("LCD cursor to line %d, address 0x%02x", (c & 0x7F) < 0x40 ? 1 : 2, c & 0x7F);
+        if (c & 0x40) return Format("LCD character RAM address 0x%02x", c & 0x3F);
+        if (c & 0x20)
+            return Format("LCD function set: %s, %s", (c & 0x10) ? "8-bit" : "4-bit",
+                          (c & 0x08) ? "2 lines" : "1 line");
+        if (c & 0x10)
+            return Format("LCD %s %s", (c & 0x08) ? "display shift" : "cursor move",
+                          (c & 0x04) ? "right" : "left");
+        if (c & 0x08)
+            return Format("LCD display %s, cursor %s, blink %s", (c & 4) ? "on" : "off",
+                          (c & 2) ? "on" : "off", (c & 1) ? "on" : "off");
+        if (c & 0x04)
+            return Format("LCD entry mode: %s%s", (c & 2) ? "increment" : "decrement",
+                          (c & 1) ? ", shift" : "");
+        if (c & 0x02) return "LCD cursor home";
+        if (c & 0x01) return "LCD clear";
+        return "LCD command 0x00";
+    }
+
     Hd44780 chip_;
+    bool took_ = false;  // the last change was a falling edge of E: the chip took a transfer
 };
 
 // DIP switches and DC inputs: both read 1 on PC4..PC7 while set.
@@ -185,6 +282,11 @@ public:
         return levels;
     }
     void fill(Snapshot& s, Time) const override { (dip_ ? s.dipSwitches : s.dcInputs) = on_; }
+    std::string readMeaning(const PpiLines&, std::uint8_t c) const override {
+        const int first = wiring::kFirstSwitchBit;
+        return Format("%s 1..4 = %d %d %d %d", dip_ ? "DIP" : "DC in", c >> first & 1, c >> (first + 1) & 1,
+                      c >> (first + 2) & 1, c >> (first + 3) & 1);
+    }
 
 private:
     bool dip_;
@@ -203,6 +305,31 @@ public:
         return levels;
     }
     void fill(Snapshot& s, Time) const override { s.keys = down_; }
+    std::string meaning(const LineChange& c) const override {
+        if (c.address != P::C && c.address != 3) return {};
+        const unsigned columns = Columns(c.after);
+        return columns ? "column " + BitList(columns, 3, "", 1) + " selected" : "no column selected";
+    }
+    std::string readMeaning(const PpiLines& l, std::uint8_t c) const override {
+        const unsigned rows = ~c >> wiring::kFirstRowBit & 0x0F;
+        if (!rows) return "no key down";
+        const unsigned columns = Columns(l);
+        std::string keys;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column)
+                if ((rows >> row & 1) && (columns >> column & 1))
+                    keys += (keys.empty() ? "" : ", ") + std::string(1, kKeypadLayout[row * 3 + column]);
+        return "rows " + BitList(rows, 4, "", 1) + " low" + (keys.empty() ? "" : ", key " + keys);
+    }
+
+private:
+    // The columns driven low, bit k for column k + 1.
+    static unsigned Columns(const PpiLines& l) {
+        unsigned columns = 0;
+        for (int k = 0; k < 3; ++k)
+            columns |= static_cast<unsigned>(l.low(P::C, wiring::kFirstColumnBit + k)) << k;
+        return columns;
+    }
 };
 
 class Adc : public Copyable<Adc, AdcModule> {
@@ -219,6 +346,8 @@ public:
     }
     void outputsChanged(const PpiLines& l, Time) override {
         using namespace wiring;
+        wasSelected_ = chip_.selected();
+        wasClock_ = chip_.clock();
         chip_.setDi(l.high(P::C, kAdcDi));
         chip_.setCs(!l.low(P::C, kAdcCs));  // an undriven /CS is pulled high
         chip_.setClk(l.high(P::C, kAdcClk));
@@ -229,9 +358,34 @@ public:
         return levels;
     }
     void fill(Snapshot& s, Time) const override { s.knobs = {chip_.input(0), chip_.input(1)}; }
+    std::string meaning(const LineChange& c) const override {
+        using namespace wiring;
+        if (chip_.selected() != wasSelected_) return chip_.selected() ? "ADC selected" : "ADC deselected";
+        const int di = c.after.high(P::C, kAdcDi);
+        // Leading zeros before the start bit are clocks the chip ignores.
+        const bool rose = c.after.high(P::C, kAdcClk) && !c.before.high(P::C, kAdcClk);
+        if (chip_.selected() && rose && chip_.clock() == 0)
+            return Format("ADC clock: no start bit yet, DI = %d", di);
+        if (chip_.clock() == wasClock_) return {};
+        return Clock(chip_.clock()) + Format(", DI = %d", di);
+    }
+    std::string readMeaning(const PpiLines&, std::uint8_t c) const override {
+        return Format("ADC DO = %d", c >> wiring::kAdcDo & 1);
+    }
 
 private:
+    // A clock of the conversation by what the chip takes or gives on it.
+    static std::string Clock(int n) {
+        static constexpr const char* kFirst[] = {"start bit", "SGL/DIF", "ODD/SIGN", "multiplexer settles"};
+        if (n >= 1 && n <= 4) return Format("ADC clock %d of 12: %s", n, kFirst[n - 1]);
+        if (n <= 12) return Format("ADC clock %d of 12: D%d out", n, 12 - n);
+        if (n <= 19) return Format("ADC clock %d: D%d out again, LSB first", n, n - 12);
+        return Format("ADC clock %d: after the conversion", n);
+    }
+
     Adc0832 chip_;
+    bool wasSelected_ = false;  // before the last change
+    int wasClock_ = 0;
 };
 
 int Direction(const PpiLines& l) {
@@ -240,11 +394,18 @@ int Direction(const PpiLines& l) {
     return left == right ? 0 : (left ? -1 : 1);
 }
 
+std::string DirectionWords(const LineChange& c) {
+    if (!c.touched(P::A)) return {};
+    static constexpr const char* kWords[] = {"motor left", "motor stop", "motor right"};
+    return kWords[Direction(c.after) + 1];
+}
+
 class OnOffMotor : public Copyable<OnOffMotor> {
 public:
     void reset() override { drive_ = 0; }
     void outputsChanged(const PpiLines& l, Time) override { drive_ = Direction(l); }
     void fill(Snapshot& s, Time) const override { s.motor = {drive_, static_cast<double>(drive_)}; }
+    std::string meaning(const LineChange& c) const override { return DirectionWords(c); }
 
 private:
     int drive_ = 0;  // -1 left, 0 stop, +1 right, always at full speed
@@ -269,6 +430,10 @@ public:
         target_ = target;
     }
     void fill(Snapshot& s, Time now) const override { s.motor = {drive_, speedAt(now)}; }
+    std::string meaning(const LineChange& c) const override {
+        if (c.address == P::B) return Format("speed %u of 255", c.value);
+        return DirectionWords(c);
+    }
 
 private:
     double speedAt(Time t) const {
@@ -308,7 +473,7 @@ public:
         const int target = StepperTarget(phases);
         if (target < 0) {
             invalid_ = true;
-            log_->add(t, Hex("Stepper: pattern 0x%x energises opposite phases, no position", phases));
+            log_->add(t, Format("Stepper: pattern 0x%x energises opposite phases, no position", phases));
             return;
         }
         invalid_ = false;
@@ -336,6 +501,15 @@ public:
         const Time span = Elapsed(moves_.front(), moves_.back());
         if (span > Time{})
             v.stepRateHz = 1e9 * static_cast<double>(moves_.size() - 1) / static_cast<double>(span.count());
+    }
+    std::string meaning(const LineChange& c) const override {
+        const auto phases = [](const PpiLines& l) { return unsigned{l.value(P::A)} & wiring::kPhaseLines; };
+        const unsigned now = phases(c.after);
+        if (now == phases(c.before)) return {};
+        if (!now) return "phases off";
+        const int target = StepperTarget(static_cast<std::uint8_t>(now));
+        if (target < 0) return Format("phase 0x%02x: opposite phases, no position", now);
+        return Format("step to phase 0x%02x (half step %d)", now, target);
     }
 
 private:
@@ -390,6 +564,10 @@ public:
         const auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
         std::nth_element(lengths.begin(), middle, lengths.end());
         s.speaker.frequencyHz = 1e9 / static_cast<double>(middle->count());
+    }
+    std::string meaning(const LineChange& c) const override {
+        if (!c.touched(P::A)) return {};
+        return level_ ? "cone out" : "cone in";
     }
 
 private:

@@ -34,6 +34,20 @@ struct PpiLines {
     std::uint8_t value(Ppi8255::Port p) const { return driven[p] & latch[p]; }
 };
 
+// A write to the PPI as the module sees it: its lines before and after, and the register (0..3)
+// and byte written.
+struct LineChange {
+    PpiLines before;
+    PpiLines after;
+    unsigned address = 0;
+    std::uint8_t value = 0;
+
+    // The write went to the port or changed its levels (a bit set/reset word on port C).
+    bool touched(Ppi8255::Port p) const {
+        return address == static_cast<unsigned>(p) || before.value(p) != after.value(p);
+    }
+};
+
 using PinLevels = std::array<std::uint8_t, 3>;
 inline constexpr PinLevels kUndriven = {0xFF, 0xFF, 0xFF};
 
@@ -53,6 +67,19 @@ public:
     }
     // Adds this module's state at time now.
     virtual void fill(Snapshot& s, Time now) const = 0;
+    // What the write outputsChanged just took did on this module, in words for the bus monitor
+    // ("LED0, LED3 on", "ADC clock 5 of 12: D7 out, DI = 0"); empty when nothing it shows.
+    virtual std::string meaning(const LineChange& change) const {
+        (void)change;
+        return {};
+    }
+    // What the byte a read of port C gave means on this module ("DIP 1..4 = 1 0 0 1"); empty when
+    // nothing.
+    virtual std::string readMeaning(const PpiLines& lines, std::uint8_t portC) const {
+        (void)lines;
+        (void)portC;
+        return {};
+    }
     // A copy in the same state whose warnings go to log, which must outlive it.
     virtual std::unique_ptr<Module> clone(WarningLog& log) const = 0;
     // Bytes the module holds, its own included.

@@ -14,6 +14,7 @@ void Adc0832::reset() {
     odd_ = false;
     sample_ = 0;
     bit_ = 0;
+    clock_ = 0;
     driving_ = false;
     dout_ = false;
     vin_ = {0.0, 0.0};
@@ -29,6 +30,7 @@ void Adc0832::setCs(bool level) {
     if (level == cs_) return;
     cs_ = level;
     driving_ = false;
+    clock_ = 0;
     state_ = level ? State::Deselected : State::WaitStart;
 }
 
@@ -42,6 +44,7 @@ void Adc0832::setClk(bool level) {
         return;
     }
     if (!rising) return;
+    if (state_ != State::WaitStart || di_) ++clock_;
     switch (state_) {
         case State::WaitStart:
             if (di_) state_ = State::Sgl;  // leading zeros are ignored

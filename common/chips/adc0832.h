@@ -31,6 +31,11 @@ public:
     bool dout() const { return driving_ ? dout_ : true; }
     bool doutDriven() const { return driving_; }
 
+    bool selected() const { return !cs_; }
+    // Where the conversation stands, counted in rising clocks from the start bit (1) on: 2 SGL/DIF,
+    // 3 ODD/SIGN, 4 the multiplexer settles, 5..12 D7..D0 out, 13..19 D1..D7 again. 0 while
+    // deselected or waiting for the start bit.
+    int clock() const { return clock_; }
     void setInput(int channel, double volts) { vin_[channel & 1] = volts; }
     double input(int channel) const { return vin_[channel & 1]; }
     // The code a conversion of this input selection gives now.
@@ -49,6 +54,7 @@ private:
     bool odd_;                   // ODD/SIGN as taken
     std::uint8_t sample_;        // the held conversion result
     int bit_;                    // next data bit to put out
+    int clock_;                  // rising clocks from the start bit on
     bool driving_;               // DO out of high impedance
     bool dout_;                  // DO level while driving
     std::array<double, 2> vin_;  // CH0 and CH1 in volts

@@ -30,6 +30,7 @@ void Hd44780::reset() {
     functionSets_ = 0;
     busyUntil_ = Time::min();
     dropped_ = 0;
+    transfer_ = {};
     ddram_.fill(' ');
     cgram_.fill(0);
 }
@@ -39,6 +40,7 @@ void Hd44780::setE(bool level, Time t) {
     e_ = level;
     if (!falling) return;
     if (eightBit_) {
+        transfer_ = {rs_, true, data_};
         take(data_, rs_, t);
         return;
     }
@@ -46,10 +48,13 @@ void Hd44780::setE(bool level, Time t) {
     if (highNibbleNext_) {
         pendingHigh_ = nibble;
         highNibbleNext_ = false;
+        transfer_ = {rs_, false, static_cast<std::uint8_t>(nibble >> 4)};
         return;
     }
     highNibbleNext_ = true;
-    take(static_cast<std::uint8_t>(pendingHigh_ | (nibble >> 4)), rs_, t);
+    const auto byte = static_cast<std::uint8_t>(pendingHigh_ | (nibble >> 4));
+    transfer_ = {rs_, true, byte};
+    take(byte, rs_, t);
 }
 
 void Hd44780::take(std::uint8_t byte, bool rs, Time t) {

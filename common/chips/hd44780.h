@@ -40,7 +40,18 @@ public:
     void setData(std::uint8_t levels) { data_ = levels; }
     void setE(bool level, Time t);
 
+    // What a falling edge of E takes: on the 4-bit interface a high nibble, which waits for its low
+    // one, or a whole byte; RS as it was then.
+    struct Transfer {
+        bool rs = false;
+        bool whole = false;      // a byte; false: a high nibble (value 0..15)
+        std::uint8_t value = 0;  // the byte or the nibble
+    };
+    // The last falling edge of E took this; nothing since power-on.
+    const Transfer& lastTransfer() const { return transfer_; }
+
     // Observable state.
+    bool e() const { return e_; }
     bool eightBit() const { return eightBit_; }
     bool twoLines() const { return twoLines_; }
     bool displayOn() const { return displayOn_; }
@@ -87,6 +98,7 @@ private:
     int functionSets_;                      // 8-bit function sets since power-on (start-up waits)
     Time busyUntil_;                        // end of the running instruction
     int dropped_;                           // bytes dropped while busy
+    Transfer transfer_;                     // what the last falling edge of E took
     std::array<std::uint8_t, 0x80> ddram_;  // display data, indexed by address
     std::array<std::uint8_t, 0x40> cgram_;  // character generator RAM
 };

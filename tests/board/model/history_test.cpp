@@ -225,12 +225,22 @@ TEST_F(HistoryTest, WritesInWordsPerModule) {
     boardlink::WritePort(0x07, 3);  // /CS high
     from = history.end();
     boardlink::WritePort(0x06, 3);  // /CS low
+    boardlink::WritePort(0x05, 3);  // CLK high with DI low: a leading zero, which the chip ignores
+    boardlink::WritePort(0x04, 3);  // CLK low
+    boardlink::WritePort(0x01, 3);  // DI high: the start bit
     for (int k = 0; k < 5; ++k) {
-        boardlink::WritePort(0x05, 3);  // CLK high
-        boardlink::WritePort(0x04, 3);  // CLK low
+        boardlink::WritePort(0x05, 3);              // CLK high
+        boardlink::WritePort(0x04, 3);              // CLK low
+        if (k == 0) boardlink::WritePort(0x00, 3);  // DI low
     }
     const std::string ops = operations(from);
-    EXPECT_NE(ops.find("bit control 0x06  PC3 <- 0: ADC selected\n"), std::string::npos) << ops;
+    EXPECT_NE(ops.find("bit control 0x06  PC3 <- 0: ADC selected\n"
+                       "bit control 0x05  PC2 <- 1: ADC clock: no start bit yet, DI = 0\n"),
+              std::string::npos)
+        << ops;
+    EXPECT_NE(ops.find("bit control 0x05  PC2 <- 1: ADC clock 1 of 12: start bit, DI = 1\n"),
+              std::string::npos)
+        << ops;
     EXPECT_NE(ops.find("bit control 0x05  PC2 <- 1: ADC clock 5 of 12: D7 out, DI = 0\n"), std::string::npos)
         << ops;
 
