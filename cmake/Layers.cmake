@@ -72,6 +72,10 @@ set(VANTIX_LAYER_FILES_view board/view/*)
 set(VANTIX_LAYER_FILES_app board/app/*)
 set(VANTIX_LAYER_FILES_checker checker/*)
 
+# Targets that carry build settings only, no code (cmake/BuildSettings.cmake): every target links
+# them, whatever its layer, so they have none. What they link is walked all the same.
+set(VANTIX_BUILD_SETTINGS_TARGETS vantix_build_settings)
+
 # Links against the rules that are allowed all the same, as "<from> <to>": <from> may link <to>,
 # and what lies behind <to> is not walked from there. None today.
 set(VANTIX_LAYER_EXCEPTIONS "")
@@ -139,7 +143,8 @@ function(vantix_check_layers)
     if(folder)
       string(APPEND folder "/")
     endif()
-    if(type STREQUAL "UTILITY" OR folder MATCHES "^(tests|bench|fuzz)/")
+    if(type STREQUAL "UTILITY" OR target IN_LIST VANTIX_BUILD_SETTINGS_TARGETS
+       OR folder MATCHES "^(tests|bench|fuzz)/")
       continue()
     endif()
     vantix_layer_in(TARGETS ${target} layer)
