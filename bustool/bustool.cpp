@@ -4,9 +4,11 @@
 #include <string>
 
 #include "boardlink/bus/bus.h"
-#include "common/platform/hextext.h"
+#include "common/text/hextext.h"
 
 namespace bustool {
+
+using common::text::HexText;
 
 namespace {
 
@@ -105,24 +107,23 @@ int RunCommands(const std::vector<Command>& commands, std::ostream& out, std::ui
         switch (c.kind) {
             case Command::Kind::Mode:
                 boardlink::WriteControl(c.value);
-                out << "mode " << boardlink::HexText(c.value, 2) << '\n';
+                out << "mode " << HexText(c.value, 2) << '\n';
                 break;
             case Command::Kind::Write:
                 boardlink::WritePort(c.value, c.reg);
-                out << "write " << RegisterName(c.reg) << ' ' << boardlink::HexText(c.value, 2) << '\n';
+                out << "write " << RegisterName(c.reg) << ' ' << HexText(c.value, 2) << '\n';
                 break;
             case Command::Kind::Read: {
                 std::uint8_t value = 0;
                 boardlink::ReadPort(c.reg, value);
-                out << "read " << RegisterName(c.reg) << ' ' << boardlink::HexText(value, 2) << '\n';
+                out << "read " << RegisterName(c.reg) << ' ' << HexText(value, 2) << '\n';
                 break;
             }
             case Command::Kind::Probe: {
                 std::uint8_t readBack = 0;
                 const bool board = Probe(readBack, seenBits) == ProbeResult::Board;
-                out << "probe " << boardlink::HexText(boardlink::PortAddress, 3)
-                    << (board ? " board" : " no-board ") << (board ? "" : boardlink::HexText(readBack, 2))
-                    << '\n';
+                out << "probe " << HexText(boardlink::PortAddress, 3) << (board ? " board" : " no-board ")
+                    << (board ? "" : HexText(readBack, 2)) << '\n';
                 if (!board) code = 1;
                 break;
             }

@@ -7,10 +7,12 @@
 #include "boardlink/ports/parportdevice.h"
 #include "boardlink/ports/portroutes.h"
 #include "bustool/bustool.h"
-#include "common/platform/hextext.h"
+#include "common/text/hextext.h"
 #include "common/wire/addresses.h"
 
 namespace bustool {
+
+using common::text::HexText;
 
 namespace {
 
@@ -29,7 +31,7 @@ int CheckLab(std::ostream& out, boardlink::RealMachine& machine, const boardlink
         std::string list;
         for (const auto& port : ports)
             list += (list.empty() ? "" : ", ") + std::string("parport") + std::to_string(port.index) +
-                    (port.base ? " at " + boardlink::HexText(port.base, 3) : std::string(" (no I/O base)"));
+                    (port.base ? " at " + HexText(port.base, 3) : std::string(" (no I/O base)"));
         Line(out, true, "kernel", list);
         // LPT1 as the programs find it by themselves.
         const auto routes = boardlink::ResolvePortRoutes("auto", "none", machine.procDir, machine.deviceDir);
@@ -62,7 +64,7 @@ int CheckLab(std::ostream& out, boardlink::RealMachine& machine, const boardlink
                     code = 0;
                 } else {
                     Line(out, false, "board",
-                         "no board answers on " + route.device + " (read " + boardlink::HexText(readBack, 2) +
+                         "no board answers on " + route.device + " (read " + HexText(readBack, 2) +
                              "; is the cable in and the board powered?)");
                 }
             }

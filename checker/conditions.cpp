@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/text/hextext.h"
+
 namespace checker {
 
 namespace {
 
+// A byte as the board shows it: the low eight bits of v.
 std::string Hex(long v) {
-    char out[8];
-    std::snprintf(out, sizeof out, "0x%02lx", v & 0xFF);
-    return out;
+    return common::text::HexText(static_cast<unsigned>(v & 0xFF), 2);
 }
 
 std::string Number(double v, int decimals) {

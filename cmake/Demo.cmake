@@ -7,6 +7,7 @@ function(add_demo program module)
   target_link_libraries(demo_${module} PUBLIC boardlink_frame)
   add_executable(${program} main.cpp)
   target_link_libraries(${program} PRIVATE demo_${module})
+  vantix_target(demo_${module} ${program})
   # Every program is also tested as a process (tests/CMakeLists.txt).
   set_property(GLOBAL APPEND PROPERTY VANTIX_PROGRAMS ${program})
 endfunction()
@@ -18,6 +19,7 @@ function(add_board_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE testsupport ${T_LIBS})
+  vantix_target(${name})
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)

@@ -1,39 +1,42 @@
 # The layers of the tree and which way they may depend. At the bottom lies the common floor
-# (common/), which both sides stand on: platform, chips, wire (the board's protocols) and trace
-# (waveforms, decoded with the chips). Above it, the PC side runs ports (the port seam and its
-# backends) -> bus -> frame -> programs, and the board side runs model -> host (the board process's
-# serving side) and view -> app (vantix-board), with the table of modules (their kinds and names)
-# beneath the model, where vantix-boardctl reads it too. VANTIX_MAY_USE_<layer> below says it
-# exactly. vantix_check_layers() walks the links of every target of the tree at configure time and
-# stops configure when a target reaches a layer it may not use, or Qt where its layer has none.
-# After a target is split, renamed or added, only the tables of targets and exceptions change.
+# (common/), which both sides stand on: text (numbers as text, plain C++ that every layer may use),
+# platform, chips, wire (the board's protocols) and trace (waveforms, decoded with the chips).
+# Above it, the PC side runs ports (the port seam and its backends) -> bus -> frame -> programs,
+# and the board side runs model -> host (the board process's serving side) and view -> app
+# (vantix-board), with the table of modules (their kinds and names) beneath the model, where
+# vantix-boardctl reads it too. VANTIX_MAY_USE_<layer> below says it exactly. vantix_check_layers()
+# walks the links of every target of the tree at configure time and stops configure when a target
+# reaches a layer it may not use, or Qt where its layer has none. After a target is split, renamed
+# or added, only the tables of targets and exceptions change.
 # tests/, bench/ and fuzz/ are not layered.
 
-# The rules: the layers each layer may use besides its own.
-set(VANTIX_LAYERS display platform wire chips modules model trace ports bus frame program tool host view app checker)
-set(VANTIX_MAY_USE_platform "")
-set(VANTIX_MAY_USE_display "")
-set(VANTIX_MAY_USE_wire "")
-set(VANTIX_MAY_USE_chips "")
-set(VANTIX_MAY_USE_modules "")
-set(VANTIX_MAY_USE_model chips modules)
-set(VANTIX_MAY_USE_trace chips)
-set(VANTIX_MAY_USE_ports platform wire trace chips)
-set(VANTIX_MAY_USE_bus ports platform wire trace chips)
-set(VANTIX_MAY_USE_frame bus ports platform display wire trace chips)
-set(VANTIX_MAY_USE_program frame bus ports platform display wire trace chips)
-set(VANTIX_MAY_USE_tool bus ports platform wire trace chips modules)
-set(VANTIX_MAY_USE_host model modules chips trace wire platform)
-set(VANTIX_MAY_USE_view model modules chips)
-set(VANTIX_MAY_USE_app host view model modules chips trace wire platform display)
+# The rules: the layers each layer may use besides its own. Text lies beneath them all.
+set(VANTIX_LAYERS text display platform wire chips modules model trace ports bus frame program tool host view app checker)
+set(VANTIX_MAY_USE_text "")
+set(VANTIX_MAY_USE_platform text)
+set(VANTIX_MAY_USE_display text)
+set(VANTIX_MAY_USE_wire text)
+set(VANTIX_MAY_USE_chips text)
+set(VANTIX_MAY_USE_modules text)
+set(VANTIX_MAY_USE_model chips modules text)
+set(VANTIX_MAY_USE_trace chips text)
+set(VANTIX_MAY_USE_ports platform wire trace chips text)
+set(VANTIX_MAY_USE_bus ports platform wire trace chips text)
+set(VANTIX_MAY_USE_frame bus ports platform display wire trace chips text)
+set(VANTIX_MAY_USE_program frame bus ports platform display wire trace chips text)
+set(VANTIX_MAY_USE_tool bus ports platform wire trace chips modules text)
+set(VANTIX_MAY_USE_host model modules chips trace wire platform text)
+set(VANTIX_MAY_USE_view model modules chips text)
+set(VANTIX_MAY_USE_app host view model modules chips trace wire platform display text)
 # vantix-check: a board of its own (the model) for recordings, the control protocol for a live one.
-set(VANTIX_MAY_USE_checker model modules chips trace wire platform)
+set(VANTIX_MAY_USE_checker model modules chips trace wire platform text)
 # Plain C++, no Qt at all: the chips and model run in tests and fuzzers as they are.
-set(VANTIX_LAYERS_WITHOUT_QT chips modules model wire trace)
+set(VANTIX_LAYERS_WITHOUT_QT text chips modules model wire trace)
 # Only these may reach Qt's widgets and GUI.
 set(VANTIX_LAYERS_DRAWING display frame program view app)
 
 # The targets of each layer, by name; a * matches any part of a name.
+set(VANTIX_LAYER_TARGETS_text common_text)
 set(VANTIX_LAYER_TARGETS_platform common_platform common_realtime)
 set(VANTIX_LAYER_TARGETS_display common_display)
 set(VANTIX_LAYER_TARGETS_wire common_wire)
@@ -55,6 +58,7 @@ set(VANTIX_LAYER_TARGETS_checker vantix_checker vantix-check)
 # The files of each layer, as paths from the top of the tree; a * matches any part of a path, and
 # a file belongs to the first layer, in the order of VANTIX_LAYERS, whose pattern it matches. The
 # includes of every file are checked against the rules by cmake/LayerIncludes.cmake (a test).
+set(VANTIX_LAYER_FILES_text common/text/*)
 set(VANTIX_LAYER_FILES_display common/platform/displaycheck.*)
 set(VANTIX_LAYER_FILES_platform common/platform/*)
 set(VANTIX_LAYER_FILES_wire common/wire/*)
@@ -71,6 +75,10 @@ set(VANTIX_LAYER_FILES_host board/host/*)
 set(VANTIX_LAYER_FILES_view board/view/*)
 set(VANTIX_LAYER_FILES_app board/app/*)
 set(VANTIX_LAYER_FILES_checker checker/*)
+
+# Targets that carry build settings only, no code (cmake/BuildSettings.cmake): every target links
+# them, whatever its layer, so they have none. What they link is walked all the same.
+set(VANTIX_BUILD_SETTINGS_TARGETS vantix_build_settings)
 
 # Links against the rules that are allowed all the same, as "<from> <to>": <from> may link <to>,
 # and what lies behind <to> is not walked from there. None today.
@@ -139,7 +147,8 @@ function(vantix_check_layers)
     if(folder)
       string(APPEND folder "/")
     endif()
-    if(type STREQUAL "UTILITY" OR folder MATCHES "^(tests|bench|fuzz)/")
+    if(type STREQUAL "UTILITY" OR target IN_LIST VANTIX_BUILD_SETTINGS_TARGETS
+       OR folder MATCHES "^(tests|bench|fuzz)/")
       continue()
     endif()
     vantix_layer_in(TARGETS ${target} layer)

@@ -14,12 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/platform/hextext.h"
 #include "common/platform/platform.h"
 #include "common/platform/realtime.h"
+#include "common/text/hextext.h"
 #include "common/wire/addresses.h"
 
 namespace boardlink {
+
+using common::text::HexText;
 
 namespace {
 

@@ -1,19 +1,17 @@
 #include "boardlink/ports/portio.h"
 
-#include <cstdio>
+#include "common/text/hextext.h"
 
 namespace boardlink {
 
+using common::text::HexText;
+
 std::string FormatOut(std::uint16_t port, std::uint8_t value) {
-    char line[32];
-    std::snprintf(line, sizeof line, "out 0x%03x 0x%02x", port, value);
-    return line;
+    return "out " + HexText(port, 3) + " " + HexText(value, 2);
 }
 
 std::string FormatIn(std::uint16_t port, std::uint8_t value) {
-    char line[32];
-    std::snprintf(line, sizeof line, "in 0x%03x 0x%02x", port, value);
-    return line;
+    return "in " + HexText(port, 3) + " " + HexText(value, 2);
 }
 
 std::string FormatSleep(std::uint32_t ms) {

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/platform/hextext.h"
+#include "common/text/hextext.h"
 #include "common/wire/addresses.h"
 
 namespace boardlink {
+
+using common::text::HexText;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/text/hextext.h"
 #include "common/wire/addresses.h"
 
 namespace boardlink {
@@ -67,14 +68,10 @@ std::string BoardStartFailurePath(const std::string& directory, std::uint16_t ba
 }
 
 std::string PortLabel(std::uint16_t base) {
-    char text[24];
-    if (base == Lpt1Address)
-        std::snprintf(text, sizeof text, "LPT1 (0x%03x)", base);
-    else if (base == Lpt2Address)
-        std::snprintf(text, sizeof text, "LPT2 (0x%03x)", base);
-    else
-        std::snprintf(text, sizeof text, "0x%03x", base);
-    return text;
+    const std::string hex = common::text::HexText(base, 3);
+    if (base == Lpt1Address) return "LPT1 (" + hex + ")";
+    if (base == Lpt2Address) return "LPT2 (" + hex + ")";
+    return hex;
 }
 
 bool PeerIsSelf(int fd) {

@@ -8,12 +8,13 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include <vantix5/vantix5.h>
+
+#include "common/text/hextext.h"
 
 namespace py = pybind11;
 
@@ -47,9 +48,7 @@ std::string PortText(const PortValue& value) {
     const long long base = std::get<long long>(value);
     if (base <= 0 || base > 0xFFFD)
         throw py::value_error("a port base is 0x1 to 0xfffd, not " + std::to_string(base));
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%llx", base);
-    return hex;
+    return common::text::HexText(static_cast<unsigned>(base), 1);
 }
 
 // The script's file name, as the board window shows the program; "python3" for an interactive session.
