@@ -11,6 +11,7 @@
 #include "board/host/answertext.h"
 #include "board/model/wiring.h"
 #include "common/chips/supply.h"
+#include "common/text/hextext.h"
 #include "common/wire/addresses.h"
 #include "common/wire/controlcommands.h"
 
@@ -83,9 +84,7 @@ std::optional<double> volts(std::string_view w) {
 }
 
 std::string hex(unsigned v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02x", v);
-    return text;
+    return common::text::HexText(v, 2);
 }
 
 std::string fixed(double v, int decimals) {

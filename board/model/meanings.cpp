@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/text/hextext.h"
+
 namespace board {
 
 namespace {
@@ -29,7 +31,7 @@ std::string Joined(std::string text, const std::string& more) {
 
 std::string ReadMeaning(const Record& r, const Board& after) {
     const unsigned address = AddressOf(r);
-    const std::string text = Format("%s -> 0x%02x", RegisterName(address), r.value);
+    const std::string text = RegisterName(address) + (" -> " + common::text::HexText(r.value, 2));
     if (address == 3) return text + ": the control register is not readable";
     if (address != P::C) return text;
     return Joined(text, after.plugged().readMeaning(after.lines(), r.value));
@@ -40,7 +42,7 @@ std::string WriteMeaning(const Record& r, const Board& after) {
     const std::uint8_t v = r.value;
     if (address == 3 && (v & Ppi8255::kModeSetFlag)) return ModeText(v);
     const std::string text = address == 3 ? Format("PC%d <- %d", v >> 1 & 7, v & 1)
-                                          : Format("%s <- 0x%02x", RegisterName(address), v);
+                                          : RegisterName(address) + (" <- " + common::text::HexText(v, 2));
     const LineChange& change = after.lastWrite();
     // A byte written to a port the mode word made an input reaches no pin.
     if (address < 3 && change.after.driven[address] == 0)

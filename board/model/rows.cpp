@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board/model/meanings.h"
+#include "common/text/hextext.h"
 
 namespace board {
 
@@ -45,7 +46,7 @@ Row Row::Of(std::uint64_t number, const Record& r) {
         const unsigned address = AddressOf(r);
         if (r.kind == RecordKind::Write && address == 3) row.operation = (r.value & 0x80) ? "mode" : "bit";
         row.reg = RegisterName(address);
-        row.hex = Format("0x%02x", r.value);
+        row.hex = common::text::HexText(r.value, 2);
         row.binary = Binary(r.value);
     }
     return row;

@@ -161,7 +161,9 @@ TEST(LabCheck, TellsWhatIsMissing) {
         EXPECT_EQ(lab.check(c.board, c.openError, text), c.code) << text;
         for (const char* line : c.lines)
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-        if (!c.parport) EXPECT_EQ(text.find("device:"), std::string::npos) << text;
+        if (!c.parport) {
+            EXPECT_EQ(text.find("device:"), std::string::npos) << text;
+        }
     }
     boardlink::SetPortIo(nullptr);
 }
