@@ -153,16 +153,16 @@ void BoardWindow::wire(const Pane& pane) {
     host::BoardServer* s = pane.server;
     view::BoardView* v = pane.view;
     connect(v, &view::BoardView::dipSwitchToggled, this, [s](int index, bool on) {
-        s->withBoard([&](host::HostedBoard& h) { h.board.setDipSwitch(index, on); });
+        s->withBoard([&](host::HostedBoard& h) { h.board.setDipSwitch(index, on, now()); });
     });
     connect(v, &view::BoardView::dcInputToggled, this, [s](int index, bool on) {
-        s->withBoard([&](host::HostedBoard& h) { h.board.setDcInput(index, on); });
+        s->withBoard([&](host::HostedBoard& h) { h.board.setDcInput(index, on, now()); });
     });
     connect(v, &view::BoardView::keyChanged, this, [s](char key, bool down) {
-        s->withBoard([&](host::HostedBoard& h) { h.board.setKey(key, down); });
+        s->withBoard([&](host::HostedBoard& h) { h.board.setKey(key, down, now()); });
     });
     connect(v, &view::BoardView::knobChanged, this, [s](int channel, double volts) {
-        s->withBoard([&](host::HostedBoard& h) { h.board.setKnob(channel, volts); });
+        s->withBoard([&](host::HostedBoard& h) { h.board.setKnob(channel, volts, now()); });
     });
     connect(v, &view::BoardView::moduleChosen, this, [s](std::optional<ModuleKind> kind) {
         s->withBoard([&](host::HostedBoard& h) { h.chooseModule(kind, now()); });

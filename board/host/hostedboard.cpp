@@ -81,7 +81,7 @@ void HostedBoard::plugForProgram(ModuleKind kind, Time t) {
 
 void HostedBoard::reset(Time t) {
     const ModuleKind plugged = board.module();
-    board.reset();
+    board.reset(t);
     board.select(plugged, t);
 }
 

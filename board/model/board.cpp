@@ -6,7 +6,7 @@ namespace board {
 
 Board::Board(Time started) : warnings_(started) {
     for (ModuleKind kind : AllModules()) modules_[static_cast<int>(kind)] = MakeModule(kind, warnings_);
-    reset();
+    powerOn();
 }
 
 Board::~Board() = default;
@@ -21,6 +21,7 @@ std::unique_ptr<Board> Board::clone() const {
     copy->modeWritten_ = modeWritten_;
     copy->inputWriteSaid_ = inputWriteSaid_;
     copy->lastWrite_ = lastWrite_;
+    copy->latest_ = latest_;
     return copy;
 }
 
@@ -31,7 +32,13 @@ std::size_t Board::bytes() const {
     return total;
 }
 
-void Board::reset() {
+void Board::reset(Time t) {
+    t = enter(t);
+    powerOn();
+    if (observer_) observer_->changed(BoardChange::Reset, 0, 0.0, t);
+}
+
+void Board::powerOn() {
     ppi_.reset();
     warnings_.clear();
     for (auto& m : modules_) m->reset();
@@ -40,7 +47,6 @@ void Board::reset() {
     modeWritten_ = false;
     inputWriteSaid_ = {};
     lastWrite_ = {};
-    if (observer_) observer_->changed(BoardChange::Reset, 0, 0.0, Time{});
 }
 
 PpiLines Board::lines() const {
@@ -57,6 +63,7 @@ PinLevels Board::pinLevels() const {
 }
 
 void Board::drive(const PcPins& pins, Time t) {
+    t = enter(t);
     const bool writeEdge = decoder_.drive(pins);
     if (observer_) observer_->driven(pins, t);
     if (!writeEdge) return;
@@ -116,6 +123,7 @@ void Board::checkInputWrite(unsigned address, std::uint8_t value, Time t) {
 }
 
 BoardPins Board::sense(Time t) {
+    t = enter(t);
     if (!decoder_.reading()) return {};
     // While the read strobe is low the PPI drives the selected register onto the cable.
     const std::uint8_t value = ppi_.read(decoder_.address(), pinLevels());
@@ -124,6 +132,7 @@ BoardPins Board::sense(Time t) {
 }
 
 void Board::select(ModuleKind kind, Time t) {
+    t = enter(t);
     if (kind == active_) return;
     active_ = kind;
     active().powerUp(t);
@@ -132,19 +141,23 @@ void Board::select(ModuleKind kind, Time t) {
 }
 
 void Board::setDipSwitch(int index, bool on, Time t) {
+    t = enter(t);
     moduleOf<SwitchBank>(ModuleKind::DipSwitches).set(index, on);
     if (observer_) observer_->changed(BoardChange::DipSwitch, index, on, t);
 }
 void Board::setDcInput(int index, bool on, Time t) {
+    t = enter(t);
     moduleOf<SwitchBank>(ModuleKind::DcInputs).set(index, on);
     if (observer_) observer_->changed(BoardChange::DcInput, index, on, t);
 }
 bool Board::setKey(char key, bool down, Time t) {
+    t = enter(t);
     const bool known = moduleOf<KeypadModule>(ModuleKind::Keypad).press(key, down);
     if (known && observer_) observer_->changed(BoardChange::Key, key, down, t);
     return known;
 }
 void Board::setKnob(int channel, double volts, Time t) {
+    t = enter(t);
     moduleOf<AdcModule>(ModuleKind::Adc).setKnob(channel, volts);
     if (observer_) observer_->changed(BoardChange::Knob, channel, volts, t);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The VANTIX-5 board: the cable's bus decoder, the 8255 and the one module on the module cable.
-// Everything happens at the times the PC's accesses carry; the board reads no clock.
+// Everything happens at the times the PC's accesses and the inputs carry; the board reads no clock.
+// Board time never goes back: a time behind the latest one the board was given (another
+// connection's stamp a little behind, a replayed input) counts as that latest time, so the chips,
+// the modules and the history see time only standing or moving on.
 
 #include <array>
 #include <memory>
@@ -28,8 +31,8 @@ public:
     // Tells observer (or nobody) of every bus cycle and change from now on.
     void watch(BusObserver* observer) { observer_ = observer; }
 
-    // Power cycle: PPI to inputs, every module at power-on, inputs at rest, warnings cleared.
-    void reset();
+    // Power cycle at time t: PPI to inputs, every module at power-on, inputs at rest, warnings cleared.
+    void reset(Time t);
 
     void drive(const PcPins& pins, Time t) override;
     BoardPins sense(Time t) override;
@@ -46,19 +49,24 @@ public:
     const LineChange& lastWrite() const { return lastWrite_; }
 
     // User inputs, at time t (a watcher records them).
-    void setDipSwitch(int index, bool on, Time t = {});  // switch 1..4 as index 0..3
-    void setDcInput(int index, bool on, Time t = {});    // input 1..4 as index 0..3
-    bool setKey(char key, bool down, Time t = {});       // false when there is no such key
-    void setKnob(int channel, double volts, Time t = {});
+    void setDipSwitch(int index, bool on, Time t);  // switch 1..4 as index 0..3
+    void setDcInput(int index, bool on, Time t);    // input 1..4 as index 0..3
+    bool setKey(char key, bool down, Time t);       // false when there is no such key
+    void setKnob(int channel, double volts, Time t);
 
     Snapshot snapshot(Time now) const;
     const Ppi8255& ppi() const { return ppi_; }
     const WarningLog& warnings() const { return warnings_; }
     void clearWarnings() { warnings_.clear(); }
     // A warning from outside the model: the board process's own troubles (a recording that failed).
-    void addWarning(Time t, std::string text) { warnings_.add(t, std::move(text)); }
+    void addWarning(Time t, std::string text) { warnings_.add(enter(t), std::move(text)); }
+    // The latest time the board was given.
+    Time latest() const { return latest_; }
 
 private:
+    // Where every time enters the board: the time itself, or the latest one when it lies behind.
+    Time enter(Time t) { return latest_ = std::max(latest_, t); }
+    void powerOn();
     Module& active() const { return *modules_[static_cast<int>(active_)]; }
     template <class T>
     T& moduleOf(ModuleKind kind) const {
@@ -78,6 +86,7 @@ private:
     std::array<bool, 3> inputWriteSaid_{};  // port A, B, C: the warning for this mode is out
     BusObserver* observer_ = nullptr;
     LineChange lastWrite_;
+    Time latest_ = Time::min();
 };
 
 }  // namespace board

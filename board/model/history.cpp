@@ -18,7 +18,6 @@ History::History(Board& board, std::string boardName, Time t)
     : board_(board), boardName_(std::move(boardName)) {
     ring_.reserve(kBlock);
     programs_.push_back({"-", t});
-    last_ = t;
     checkpoints_.push_back({0, board.clone(), board.bytes()});
     warningsSeen_ = board.warnings().total();
     board_.watch(this);
@@ -119,11 +118,7 @@ void History::changed(BoardChange what, int index, double value, Time t) {
     append(r);
 }
 
-void History::append(const Record& given) {
-    Record r = given;
-    // Changes made without a time of their own (a click on the board) count as at the newest record.
-    if (Time(r.time) < last_) r.time = last_.count();
-    last_ = Time(r.time);
+void History::append(const Record& r) {
     if (size() == kCapacity) {
         // The oldest block goes with the copy before it; the next copy starts the history.
         checkpoints_.pop_front();
@@ -192,7 +187,7 @@ void History::replay(Board& board, const Record& r) {
             board.select(static_cast<ModuleKind>(r.value), t);
             break;
         case RecordKind::Reset:
-            board.reset();
+            board.reset(t);
             break;
     }
 }
@@ -213,7 +208,7 @@ std::optional<Snapshot> History::stateAfter(std::uint64_t number) const {
 
 std::optional<std::uint64_t> History::lastAtOrBefore(Time t) const {
     if (first_ == next_ || Time(at(first_).time) > t) return std::nullopt;
-    // Times never go back within the ring: append holds each at or after the one before.
+    // Times never go back within the ring: board time never does.
     std::uint64_t lo = first_, hi = next_;  // at(lo) <= t, the answer in [lo, hi)
     while (hi - lo > 1) {
         const std::uint64_t mid = lo + (hi - lo) / 2;

@@ -135,7 +135,6 @@ private:
     std::vector<Program> programs_;
     std::size_t programBytes_ = 0;
     std::uint16_t program_ = 0;
-    Time last_{};            // time of the newest record
     bool readOpen_ = false;  // this read cycle's read is recorded
     // The board the last row left: after every record before cachedNumber_.
     mutable std::uint64_t cachedNumber_ = 0;

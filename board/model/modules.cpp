@@ -518,13 +518,6 @@ private:
 
     // Keeps the moves of the last second before t, and the last two of a run (a slow motor's rate).
     void moved(Time t) {
-        if (!moves_.empty() && t < moves_.back()) {
-            // A stamp a little behind counts as the same time; far behind, the clock jumped back.
-            if (Elapsed(t, moves_.back()) > kRateWindow)
-                moves_.clear();
-            else
-                t = moves_.back();
-        }
         if (!moves_.empty() && Elapsed(moves_.back(), t) > kIdleAfter) moves_.clear();  // a new run
         moves_.push_back(t);
         while (moves_.size() > 2 && Elapsed(moves_[1], t) > kRateWindow) moves_.pop_front();
@@ -580,13 +573,6 @@ private:
     };
 
     void rose(Time t) {
-        if (lastRise_ && t < *lastRise_) {
-            // A stamp a little behind counts as the same time; far behind, the clock jumped back.
-            if (Elapsed(t, *lastRise_) > kPitchWindow)
-                periods_.clear();
-            else
-                t = *lastRise_;
-        }
         // Edges with one time stamp have no period to hear.
         if (lastRise_ && t > *lastRise_) {
             periods_.push_back({t, Elapsed(*lastRise_, t)});

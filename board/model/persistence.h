@@ -48,17 +48,9 @@ public:
         slices_ = {};
     }
 
-    // The lamps lit from time t on. A stamp a little behind the last one counts as the same
-    // time; one more than the window behind starts the history afresh (the clock jumped back).
+    // The lamps lit from time t on, never before the last change.
     void set(const Frame& lit, Time t) {
-        if (!started_) {
-            start(t);
-        } else if (t < since_) {
-            if (Elapsed(t, since_) > kPersistenceWindow)
-                start(t);
-            else
-                t = since_;
-        }
+        if (!started_) start(t);
         if (lit == lit_) return;
         account(t);
         lit_ = lit;

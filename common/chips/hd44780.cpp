@@ -58,8 +58,6 @@ void Hd44780::setE(bool level, Time t) {
 }
 
 void Hd44780::take(std::uint8_t byte, bool rs, Time t) {
-    // Busy for longer than any instruction runs: the time went back, and the instruction is over.
-    if (t < busyUntil_ && Elapsed(t, busyUntil_) > kFirstFunctionSetTime) busyUntil_ = t;
     if (t < busyUntil_) {
         ++dropped_;
         if (report_) {

@@ -64,8 +64,8 @@ TEST_F(Vantix5Board, LcdShowsTheTextOnItsLine) {
 
 TEST_F(Vantix5Board, AdcReadsEachChannelMostSignificantBitFirst) {
     plug(board::ModuleKind::Adc);
-    board.setKnob(0, 5.0);
-    board.setKnob(1, 1.0);  // 51 = 0b00110011: a reversed bit order would read 204
+    board.setKnob(0, 5.0, port.now());
+    board.setKnob(1, 1.0, port.now());  // 51 = 0b00110011: a reversed bit order would read 204
     vboard.mode(vantix5::kModeUpperCInput);
     EXPECT_EQ(vantix5::AdcRead(vboard, 0), 255);
     EXPECT_EQ(vantix5::AdcRead(vboard, 1), 51);
@@ -77,9 +77,9 @@ TEST_F(Vantix5Board, KeypadGivesTheCharacterOfTheKeyDown) {
     vboard.mode(vantix5::kModeUpperCInput);
     EXPECT_EQ(vantix5::KeypadScan(vboard), 0);
     for (const char key : std::string("1590AB")) {
-        ASSERT_TRUE(board.setKey(key, true));
+        ASSERT_TRUE(board.setKey(key, true, port.now()));
         EXPECT_EQ(vantix5::KeypadScan(vboard), key);
-        board.setKey(key, false);
+        board.setKey(key, false, port.now());
     }
 }
 

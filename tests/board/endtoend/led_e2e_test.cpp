@@ -52,7 +52,7 @@ TEST_F(LedDemo, RestartedProgramSetsUpARestartedBoardOnLpt2) {
     click("Lpt2");
     click("CheckBoxLed1");
     click("Button1");
-    second.reset();
+    second.reset(port.now());
     click("Button1");
     ASSERT_EQ(second.snapshot(port.now()).warnings.size(), 1u);
     EXPECT_NE(

@@ -94,7 +94,7 @@ TEST_F(SegmentDemo, WritesAfterABoardResetAreExplainedOncePerPort) {
     typeAndStart("1234");
     tick(5);
     EXPECT_TRUE(snap().warnings.empty());
-    board.reset();
+    board.reset(port.now());
     board.select(board::ModuleKind::SevenSegment, port.now());
     tick(20);
     const auto texts = [this] {
@@ -119,7 +119,7 @@ TEST_F(SegmentDemo, WritesAfterABoardResetAreExplainedOncePerPort) {
     EXPECT_EQ(texts(), expected);
     EXPECT_TRUE(snap().segments[0][1].lit);
     // Another reset arms the warnings again.
-    board.reset();
+    board.reset(port.now());
     board.select(board::ModuleKind::SevenSegment, port.now());
     tick(3);
     EXPECT_EQ(snap().warnings.size(), 2u);

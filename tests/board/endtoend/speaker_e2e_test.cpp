@@ -8,7 +8,7 @@ class SpeakerDemo : public boardtest::EndToEnd<motion::speaker::TFormSpeaker> {}
 
 TEST_F(SpeakerDemo, PitchIsTwoHundredFiftyOverDelay) {
     for (const char* delay : {"10", "01", "05", "99"}) {
-        board.reset();  // forget the pitch of the run before
+        board.reset(port.now());  // forget the pitch of the run before
         open(board::ModuleKind::Speaker);
         type("MaskEditDelay", delay);
         tick(3);

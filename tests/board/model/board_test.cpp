@@ -162,11 +162,11 @@ TEST_F(Board, UndrivenLinesAreAtRest) {
 TEST_F(Board, SwitchInputsReadOnPortCUpper) {
     plug(ModuleKind::DipSwitches);
     WriteControl(0x89);
-    board.setDipSwitch(0, true);
-    board.setDipSwitch(3, true);
+    board.setDipSwitch(0, true, port.now());
+    board.setDipSwitch(3, true, port.now());
     EXPECT_EQ(read(PortC) & 0xF0, 0x90);
     plug(ModuleKind::DcInputs);
-    board.setDcInput(1, true);
+    board.setDcInput(1, true, port.now());
     EXPECT_EQ(read(PortC) & 0xF0, 0x20);
     EXPECT_EQ(snap().dcInputs, (std::array<bool, 4>{false, true, false, false}));
 }
@@ -174,8 +174,8 @@ TEST_F(Board, SwitchInputsReadOnPortCUpper) {
 TEST_F(Board, KeypadRowReadsLowOnlyWithItsColumnDriven) {
     plug(ModuleKind::Keypad);
     WriteControl(0x88);
-    ASSERT_TRUE(board.setKey('5', true));  // row 1, column 1
-    EXPECT_FALSE(board.setKey('#', true));
+    ASSERT_TRUE(board.setKey('5', true, port.now()));  // row 1, column 1
+    EXPECT_FALSE(board.setKey('#', true, port.now()));
     const struct {
         std::uint8_t drive;
         std::uint8_t rows;
@@ -184,7 +184,7 @@ TEST_F(Board, KeypadRowReadsLowOnlyWithItsColumnDriven) {
         WritePort(c.drive, PortC);
         EXPECT_EQ(read(PortC) & 0xF0, c.rows) << std::hex << int(c.drive);
     }
-    board.setKey('5', false);
+    board.setKey('5', false, port.now());
     WritePort(0xF0, PortC);
     EXPECT_EQ(read(PortC) & 0xF0, 0xF0);
 }
@@ -192,7 +192,7 @@ TEST_F(Board, KeypadRowReadsLowOnlyWithItsColumnDriven) {
 TEST_F(Board, AdcThroughTheBus) {
     plug(ModuleKind::Adc);
     WriteControl(0x88);
-    board.setKnob(1, 5.0 * 0xA5 / 255);
+    board.setKnob(1, 5.0 * 0xA5 / 255, port.now());
     // /CS low, then start, SGL, ODD = 1 on rising clocks (CS bit 3, CLK bit 2, DI bit 0).
     for (std::uint8_t v : {0x00, 0x01, 0x05, 0x01, 0x05, 0x01, 0x05, 0x01}) WritePort(v, PortC);
     EXPECT_EQ(read(PortC) & 0x10, 0x00);  // null bit
@@ -410,16 +410,16 @@ TEST_F(Board, SelectingAnotherModulePowersItUp) {
     plug(ModuleKind::Dac);  // the new module sees the port as it is
     EXPECT_EQ(snap().dacCode, 0x0F);
     EXPECT_EQ(board.module(), ModuleKind::Dac);
-    board.setKnob(0, 9.0);
+    board.setKnob(0, 9.0, port.now());
     EXPECT_EQ(snap().knobs[0], 5.0);
 }
 
 TEST_F(Board, ResetIsPowerOn) {
     WriteControl(0x80);
     WritePort(0xFF, PortA);
-    board.setDipSwitch(2, true);
+    board.setDipSwitch(2, true, port.now());
     WriteControl(0xC0);
-    board.reset();
+    board.reset(port.now());
     const auto s = snap();
     EXPECT_EQ(s.modeWord, 0x9B);
     EXPECT_EQ(s.leds, 0);

@@ -246,7 +246,7 @@ TEST_F(HistoryTest, WritesInWordsPerModule) {
 
     // A power cycle leaves the LED bank plugged, as the board does.
     from = history.end();
-    board.reset();
+    board.reset(port.now());
     boardlink::WritePort(0x80, 3);
     boardlink::WritePort(0x19, 0);
     EXPECT_EQ(operations(from),
@@ -272,7 +272,7 @@ TEST_F(HistoryTest, ReplayEqualsLive) {
             if (r % 97 == 0) board.setKnob(r % 2, (r % 500) / 100.0, port.now());
             if (r % 89 == 0) board.setKey("1234567890AB"[r % 12], r % 2, port.now());
             if (r % 83 == 0) board.setDipSwitch(r % 4, r % 2, port.now());
-            if (r % 1499 == 0) board.reset();
+            if (r % 1499 == 0) board.reset(port.now());
             boardlink::WritePort(r & 0xFF, r % 7 == 0 ? 1 : (r % 11 == 0 ? 2 : 0));
             if (r % 13 == 0) read(2);
             if (r % 3 == 0) port.advance(std::chrono::microseconds(r % 900));
@@ -408,7 +408,7 @@ TEST_F(HistoryTest, LcdMeaningsFollowAReinitialisation) {
 
 // A change made without a time of its own (a power cycle, a click) counts as at the newest record,
 // so the records stay in time order and `at` finds it there.
-TEST_F(HistoryTest, ARecordWithoutATimeTakesTheNewest) {
+TEST_F(HistoryTest, ARecordStampedBehindTakesTheNewest) {
     using namespace std::chrono_literals;
     boardlink::WritePort(0x80, 3);
     port.advance(500ms);
@@ -416,8 +416,8 @@ TEST_F(HistoryTest, ARecordWithoutATimeTakesTheNewest) {
     const Time newest(history.at(history.end() - 1).time);
     ASSERT_GT(newest, 500ms);
     const std::uint64_t reset = history.end();
-    board.reset();
-    board.setDipSwitch(1, true);
+    board.reset(Time{});
+    board.setDipSwitch(1, true, Time{});
     ASSERT_EQ(history.end(), reset + 2);
     for (std::uint64_t n = reset; n < history.end(); ++n) EXPECT_EQ(Time(history.at(n).time), newest) << n;
     EXPECT_EQ(history.lastAtOrBefore(newest), reset + 1);

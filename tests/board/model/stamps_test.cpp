@@ -1,6 +1,9 @@
-// The board model under time stamps no PC clock gives: floods at one stamp, a stamp far ahead
-// followed by ordinary ones, the ends of the range. Memory stays bounded, readings stay finite,
-// and ordinary traffic afterwards reads as it should.
+// The board model under time stamps no PC clock gives: floods at one stamp, stamps that step back,
+// a stamp far ahead followed by ordinary ones, the ends of the range. Board time never goes back:
+// a stamp behind the latest counts as the latest, so a stamp far ahead holds the board's time
+// there until the stamps pass it (the board's server lets no stamp lead its clock by more than
+// 50 ms). Memory stays bounded, readings stay finite, and traffic once the stamps move on again
+// reads as it should.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <functional>
 
 #include "board/model/board.h"
+#include "board/model/history.h"
 #include "boardlink/bus/bus.h"
 #include "boardlink/ports/inprocessport.h"
 #include "tests/board/model/boardfixture.h"
@@ -89,18 +93,20 @@ TEST_F(Stamps, AFloodHoldsNoMoreMemoryWhateverItsStamps) {
         EXPECT_LT(testsupport::HeldBytes() - before, kBound) << traffic.name << ", a year ahead";
         EXPECT_TRUE(std::isfinite(s.speaker.frequencyHz)) << traffic.name;
         EXPECT_TRUE(std::isfinite(s.stepper.stepRateHz)) << traffic.name;
-        board.reset();
+        board.reset(port.now());
     }
 }
 
-TEST_F(Stamps, SegmentsReadAgainOnceTheStampsAreOrdinary) {
+TEST_F(Stamps, SegmentsReadAgainOnceTheStampsMoveOn) {
     start(ModuleKind::SevenSegment);
     const Time now = port.now();
     WritePort(0, PortB);
     at(now + kYear);
     WritePort(0x7F, PortA);  // "8", a year ahead
     at(now);
-    for (int scan = 0; scan < 600; ++scan) {  // "1" on digit 0 for 0.6 s from now
+    WritePort(0x06, PortA);  // behind it: at the same time as the "8"
+    at(now + kYear);
+    for (int scan = 0; scan < 600; ++scan) {  // "1" on digit 0 for 0.6 s from then
         WritePort(0x06, PortA);
         port.advance(1ms);
     }
@@ -111,14 +117,19 @@ TEST_F(Stamps, SegmentsReadAgainOnceTheStampsAreOrdinary) {
     EXPECT_FLOAT_EQ(s[0][1].onFraction, 1.0f);
 }
 
-TEST_F(Stamps, SpeakerPitchIsFiniteAndComesBack) {
+TEST_F(Stamps, SpeakerPitchIsFiniteAndComesBackOnceTheStampsMoveOn) {
     start(ModuleKind::Speaker);
     for (int k = 0; k < 100; ++k) WritePort(k & 1 ? 0x00 : 0x20, PortA);  // all edges at one stamp
     EXPECT_EQ(snap().speaker.frequencyHz, 0.0);
     const Time now = port.now();
     at(now + kYear);
     WritePort(0x00, PortA), WritePort(0x20, PortA);
+    const double yearLong = snap().speaker.frequencyHz;  // one period of a year
+    EXPECT_NEAR(yearLong, 1.0 / std::chrono::duration<double>(kYear).count(), 1e-12);
     at(now);
+    for (int k = 0; k < 100; ++k) WritePort(k & 1 ? 0x20 : 0x00, PortA);  // behind: no time between edges
+    EXPECT_EQ(snap().speaker.frequencyHz, yearLong);
+    at(now + kYear);
     for (int k = 0; k < 400; ++k) {  // 1 kHz
         port.advance(500us);
         WritePort(k & 1 ? 0x20 : 0x00, PortA);
@@ -132,7 +143,7 @@ TEST_F(Stamps, SpeakerPitchIsFiniteAndComesBack) {
     }
 }
 
-TEST_F(Stamps, StepperRateIsFiniteAndComesBack) {
+TEST_F(Stamps, StepperRateIsFiniteAndComesBackOnceTheStampsMoveOn) {
     start(ModuleKind::Stepper);
     static constexpr std::uint8_t kWave[4] = {0x01, 0x02, 0x04, 0x08};
     for (int k = 0; k < 40; ++k) WritePort(kWave[k % 4], PortA);  // all moves at one stamp
@@ -142,6 +153,9 @@ TEST_F(Stamps, StepperRateIsFiniteAndComesBack) {
     at(now + kYear);
     WritePort(0x01, PortA);
     at(now);
+    for (int k = 0; k < 40; ++k) WritePort(kWave[k % 4], PortA);  // behind: all at the year's stamp
+    EXPECT_EQ(board.snapshot(now + kYear).stepper.stepRateHz, 0.0);
+    at(now + kYear);
     static constexpr std::uint8_t kHalf[8] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0C, 0x08, 0x09};
     for (int k = 0; k < 300; ++k) {  // 100 half steps a second for three seconds
         port.advance(10ms);
@@ -159,7 +173,7 @@ TEST_F(Stamps, StepperRateIsFiniteAndComesBack) {
     }
 }
 
-TEST_F(Stamps, AnLcdByteStampedAYearAheadDoesNotKeepItBusy) {
+TEST_F(Stamps, AnLcdByteStampedAYearAheadKeepsItBusyOnlyUntilTheStampsPassIt) {
     start(ModuleKind::Lcd);
     const auto byte = [](std::uint8_t value, bool data) {
         const std::uint8_t rs = data ? 0x01 : 0x00;
@@ -183,18 +197,112 @@ TEST_F(Stamps, AnLcdByteStampedAYearAheadDoesNotKeepItBusy) {
     at(now + kYear);
     byte('X', true);  // a year ahead
     at(now);
+    byte('-', true);  // behind it: at the year's stamp, while the 'X' still runs
+    board::Snapshot s = snap();
+    ASSERT_EQ(s.warnings.size(), 1u);
+    EXPECT_NE(s.warnings[0].text.find("LCD busy: data 0x2d dropped, 37 us early"), std::string::npos)
+        << s.warnings[0].text;
+    at(now + kYear);
     for (const char c : std::string("OK")) {
         port.advance(1ms);
         byte(static_cast<std::uint8_t>(c), true);
     }
-    const board::Snapshot s = snap();
+    s = snap();
     EXPECT_EQ(s.lcd.lines[0].substr(0, 3), "XOK");
-    EXPECT_TRUE(s.warnings.empty()) << s.warnings.front().text;
+    EXPECT_EQ(s.warnings.size(), 1u);
     // At the end of the range the busy time cannot overflow.
     at(Time::max());
     byte('!', true);
     byte('?', true);
     EXPECT_EQ(snap().lcd.lines[0].substr(0, 4), "XOK!");
+}
+
+// The cable to two boards: one is given the stamps as they come, the other the latest so far.
+class TwinBoards : public board::CableEnd {
+public:
+    void drive(const board::PcPins& pins, Time t) override {
+        given.drive(pins, t);
+        held.drive(pins, hold(t));
+    }
+    board::BoardPins sense(Time t) override {
+        const board::BoardPins pins = given.sense(t);
+        EXPECT_EQ(held.sense(hold(t)).control, pins.control);
+        return pins;
+    }
+    Time hold(Time t) { return latest = std::max(latest, t); }
+
+    board::Board given, held;
+    board::History givenHistory{given, "LPT1", Time{}}, heldHistory{held, "LPT1", Time{}};
+    Time latest{};
+};
+
+// Stamps that step back by a little (another connection's), stand still, or jump a year ahead and
+// come back: the board given them ends as the board given the latest stamp so far instead, in
+// every module's readings and in every row of its history, times included.
+TEST(BoardTime, AStampBehindCountsAsTheLatest) {
+    for (const Traffic& traffic : kTraffic) {
+        SCOPED_TRACE(traffic.name);
+        TwinBoards twin;
+        boardlink::InProcessPort port(Time{});
+        port.attach(boardlink::Lpt1Address, &twin);
+        boardlink::SetPortIo(&port);
+        boardlink::PortAddress = boardlink::Lpt1Address;
+        boardlink::DelayTime = 0;
+        boardlink::BuildLevelTable();
+        port.advance(1s);
+        for (board::Board* b : {&twin.given, &twin.held}) b->select(traffic.module, port.now());
+        WriteControl(0x80);
+        for (unsigned k = 0; k < 3000; ++k) {
+            if (k % 7 == 3)
+                port.jumpTo(port.now() - 30us);  // a little behind
+            else if (k % 500 < 50) {
+            }  // standing
+            else
+                port.advance(k % 3 == 0 ? 700us : 90us);
+            if (k == 1700) port.jumpTo(port.now() + kYear);  // far ahead,
+            if (k == 1701) port.jumpTo(port.now() - kYear);  // and back
+            traffic.write(k);
+            // An input stamped behind: a click the window makes with an older clock reading.
+            if (k % 250 == 0) {
+                twin.given.setDipSwitch(k % 4, k % 500 == 0, port.now() - 5ms);
+                twin.held.setDipSwitch(k % 4, k % 500 == 0, twin.hold(port.now() - 5ms));
+            }
+        }
+        boardlink::SetPortIo(nullptr);
+
+        const Time end = twin.latest + 20ms;
+        const board::Snapshot a = twin.given.snapshot(end), b = twin.held.snapshot(end);
+        EXPECT_EQ(a.leds, b.leds);
+        for (int d = 0; d < 4; ++d)
+            for (int k = 0; k < 8; ++k) {
+                EXPECT_EQ(a.segments[d][k].lit, b.segments[d][k].lit);
+                EXPECT_FLOAT_EQ(a.segments[d][k].onFraction, b.segments[d][k].onFraction);
+            }
+        for (int row = 0; row < 7; ++row)
+            for (int col = 0; col < 16; ++col) {
+                EXPECT_EQ(a.dots[row][col].lit, b.dots[row][col].lit);
+                EXPECT_FLOAT_EQ(a.dots[row][col].onFraction, b.dots[row][col].onFraction);
+            }
+        EXPECT_EQ(a.lcd.lines, b.lcd.lines);
+        EXPECT_EQ(a.stepper.position, b.stepper.position);
+        EXPECT_DOUBLE_EQ(a.stepper.stepRateHz, b.stepper.stepRateHz);
+        EXPECT_DOUBLE_EQ(a.speaker.frequencyHz, b.speaker.frequencyHz);
+        EXPECT_EQ(a.dipSwitches, b.dipSwitches);
+        ASSERT_EQ(a.warningTotal, b.warningTotal);
+        for (std::size_t k = 0; k < a.warnings.size(); ++k) {
+            EXPECT_EQ(a.warnings[k].time, b.warnings[k].time);
+            EXPECT_EQ(a.warnings[k].text, b.warnings[k].text);
+        }
+        ASSERT_EQ(twin.givenHistory.end(), twin.heldHistory.end());
+        Time before = Time::min();
+        for (std::uint64_t n = twin.givenHistory.first(); n < twin.givenHistory.end(); ++n) {
+            ASSERT_EQ(twin.givenHistory.row(n).text(), twin.heldHistory.row(n).text()) << n;
+            const Time t(twin.givenHistory.at(n).time);
+            ASSERT_GE(t, before) << n;
+            before = t;
+        }
+        EXPECT_EQ(twin.given.latest(), twin.latest);
+    }
 }
 
 }  // namespace

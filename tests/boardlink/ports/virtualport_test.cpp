@@ -91,8 +91,8 @@ TEST_F(VirtualBoardTest, BusCyclesReachTheBoardAndReadsComeBack) {
 
     lpt1.withBoard([](HostedBoard& h) {
         h.chooseModule(board::ModuleKind::DipSwitches, {});
-        h.board.setDipSwitch(0, true);
-        h.board.setDipSwitch(2, true);
+        h.board.setDipSwitch(0, true, board::Time{});
+        h.board.setDipSwitch(2, true, board::Time{});
     });
     boardlink::WriteControl(boardlink::ModeAllCInput);
     EXPECT_EQ(read(boardlink::PortC) & 0xF0, 0x50);  // switches 1 and 3 on

@@ -81,8 +81,8 @@ TEST_F(VcdDecode, AdcConversationThroughSpiGivesTheKnobs) {
     record();  // from the program's start, as --trace does: the mode word tells the PPI's directions
     auto form = open<inputs::adc0832::TFormAdc0832>(board::ModuleKind::Adc, QStringLiteral("01"));
     const int ch0 = 0xA5, ch1 = 0x3C;
-    board.setKnob(0, 5.0 * ch0 / 255);
-    board.setKnob(1, 5.0 * ch1 / 255);
+    board.setKnob(0, 5.0 * ch0 / 255, port.now());
+    board.setKnob(1, 5.0 * ch1 / 255, port.now());
     form->Timer1Timer();
     // The program reads DO after each falling edge, so a rising edge samples the bit read just
     // before: the word's low byte.

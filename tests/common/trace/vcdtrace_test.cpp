@@ -63,8 +63,8 @@ TEST_F(VcdTrace, WriteCycleShowsTheStrobeAndTheLatchedPort) {
 
 TEST_F(VcdTrace, ReadCycleShowsTheInputsTheProgramRead) {
     plug(board::ModuleKind::DipSwitches);
-    board.setDipSwitch(0, true);
-    board.setDipSwitch(2, true);
+    board.setDipSwitch(0, true, port.now());
+    board.setDipSwitch(2, true, port.now());
     boardlink::WriteControl(boardlink::ModeAllCInput);  // accesses 1..7
     std::uint8_t value = 0;
     boardlink::ReadPort(PortC, value);  // RD low at 10, control read at 12, status at 13, RD high at 14
@@ -86,7 +86,7 @@ TEST_F(VcdTrace, ReadCycleShowsTheInputsTheProgramRead) {
 
 TEST_F(VcdTrace, AKeyDownShowsOnTheRowTheProgramRead) {
     plug(board::ModuleKind::Keypad);
-    board.setKey('5', true);  // row 1, column 1
+    board.setKey('5', true, port.now());  // row 1, column 1
     boardlink::WriteControl(boardlink::ModeUpperCInput);
     boardlink::WritePort(0x0D, PortC);  // column 1 low
     std::uint8_t value = 0;
@@ -156,7 +156,7 @@ TEST_F(VcdTrace, BoardEndRecordingMatchesThePcEnd) {
     RecordingTap tap(board, recorder);
     port.attach(boardlink::Lpt1Address, &tap);
     plug(board::ModuleKind::Keypad);
-    board.setKey('7', true);  // row 2, column 0
+    board.setKey('7', true, port.now());  // row 2, column 0
     boardlink::WriteControl(boardlink::ModeUpperCInput);
     boardlink::WritePort(0x0E, PortC);
     std::uint8_t value = 0;
