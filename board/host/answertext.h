@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/text/escaped.h"
+
 namespace board::host {
 
-// Bytes as text: printable ASCII as it is, everything else (and the bytes in also) as \xNN.
-std::string Escaped(std::string_view bytes, std::string_view also = {});
+using common::text::Escaped;
 
 // Outside bytes as an answer repeats them: printable ASCII as it is, everything else as \xNN, so
 // that nothing a client sent can act on the terminal that shows the answer.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/host/answertext.h"
+#include "board/model/modules/types.h"
 #include "board/model/wiring.h"
 #include "common/chips/supply.h"
 #include "common/text/hextext.h"
@@ -93,25 +94,6 @@ std::string fixed(double v, int decimals) {
     return text;
 }
 
-std::string bits(const std::array<bool, 4>& b) {
-    std::string out;
-    for (bool on : b) out += on ? " 1" : " 0";
-    return out;
-}
-
-// On-time fractions of a row of lamps, comma separated.
-template <std::size_t N>
-std::string onFractions(const std::array<Lamp, N>& lamps) {
-    std::string out;
-    for (const Lamp& lamp : lamps) out += (out.empty() ? "" : ",") + fixed(lamp.onFraction, 3);
-    return out;
-}
-
-// LCD codes as text, quoted: the quote and the backslash escaped too.
-std::string lcdText(const std::string& codes) {
-    return Escaped(codes, "\\\"");
-}
-
 // The state lines of s, with program as the last program connected then; accesses ends them.
 std::string describeState(const HostedBoard& hosted, const Snapshot& s, const std::string& program,
                           const std::string& accesses) {
@@ -120,51 +102,10 @@ std::string describeState(const HostedBoard& hosted, const Snapshot& s, const st
     o << "program " << (program.empty() ? "-" : program) << '\n';
     o << "ppi mode=" << hex(s.modeWord) << " pa=" << hex(s.ports[0]) << " pb=" << hex(s.ports[1])
       << " pc=" << hex(s.ports[2]) << '\n';
-    o << "leds " << hex(s.leds) << '\n';
-    o << "ssr" << bits(s.switches) << '\n';
-    o << "relay " << (s.relay ? 1 : 0) << '\n';
-    o << "dac " << static_cast<unsigned>(s.dacCode) << ' ' << fixed(s.dacVolts, 3) << '\n';
-    // Lit as a person reads the scanned displays; the on-time fractions say how bright.
-    o << "segments";
-    for (const auto& digit : s.segments) {
-        unsigned lit = 0;
-        for (int k = 0; k < 8; ++k)
-            if (digit[k].lit) lit |= 1u << k;
-        o << ' ' << hex(lit);
-    }
-    o << '\n';
-    o << "segments-on";
-    for (const auto& digit : s.segments) o << ' ' << onFractions(digit);
-    o << '\n';
-    for (int row = 0; row < 7; ++row) {
-        o << "dots " << row << ' ';
-        for (const Lamp& dot : s.dots[row]) o << (dot.lit ? '#' : '.');
-        o << '\n';
-    }
-    for (int row = 0; row < 7; ++row) o << "dots-on " << row << ' ' << onFractions(s.dots[row]) << '\n';
-    o << "lcd display=" << (s.lcd.displayOn ? 1 : 0) << " cursor=" << (s.lcd.cursorOn ? 1 : 0)
-      << " blink=" << (s.lcd.blinkOn ? 1 : 0) << " at=" << s.lcd.cursorLine << ',' << s.lcd.cursorColumn
-      << '\n';
-    for (int line = 0; line < 2; ++line)
-        o << "lcd " << line + 1 << " \"" << lcdText(s.lcd.lines[line]) << "\"\n";
-    o << "dip" << bits(s.dipSwitches) << '\n';
-    o << "dcin" << bits(s.dcInputs) << '\n';
-    o << "keys";
-    bool anyKey = false;
-    for (std::size_t i = 0; i < s.keys.size(); ++i)
-        if (s.keys[i]) {
-            o << ' ' << kKeypadLayout[i];
-            anyKey = true;
-        }
-    o << (anyKey ? "" : " -") << '\n';
-    o << "knobs " << fixed(s.knobs[0], 3) << ' ' << fixed(s.knobs[1], 3) << '\n';
-    o << "motor drive=" << s.motor.drive << " speed=" << fixed(s.motor.speed, 3) << '\n';
-    o << "stepper phases=" << hex(s.stepper.phases) << " position=" << s.stepper.position
-      << " angle=" << fixed(s.stepper.angle, 1) << " steps=" << s.stepper.steps
-      << " invalid=" << (s.stepper.invalid ? 1 : 0) << " rate=" << fixed(s.stepper.stepRateHz, 1)
-      << (s.stepper.halfSteps ? " half-steps/s" : " steps/s") << '\n';
-    o << "speaker level=" << (s.speaker.level ? 1 : 0) << " frequency=" << fixed(s.speaker.frequencyHz, 1)
-      << '\n';
+    std::string modules;
+    for (const ModuleKind kind : AllModules())
+        if (const auto state = TypeOf(kind).state) state(s, modules);
+    o << modules;
     o << "warnings " << s.warningTotal << '\n';
     o << accesses << '\n';
     return o.str();

@@ -13,11 +13,7 @@
 #include "board/model/snapshot.h"
 #include "board/model/warnings.h"
 #include "board/model/wiring.h"
-#include "common/chips/adc0832.h"
-#include "common/chips/hd44780.h"
 #include "common/chips/ppi8255.h"
-#include "common/chips/rowcounter4017.h"
-#include "common/chips/shiftregister595.h"
 
 namespace board {
 

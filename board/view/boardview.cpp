@@ -13,29 +13,13 @@
 
 #include "board/model/wiring.h"
 #include "board/view/inputwidgets.h"
+#include "board/view/modulepages.h"
 #include "board/view/modulewidgets.h"
 #include "board/view/tone.h"
 
 namespace board::view {
 
 namespace {
-
-// What hangs on which PPI line, under each module, and how the window works its inputs.
-QString Wiring(ModuleKind kind) {
-    const QString text = QString::fromStdString(WiringText(kind));
-    switch (kind) {
-        case ModuleKind::DipSwitches:
-        case ModuleKind::DcInputs:
-            return text + QStringLiteral(" (click to flip)");
-        case ModuleKind::Keypad:
-            return text + QStringLiteral(" (hold with the mouse or keys 0-9, A, B)");
-        case ModuleKind::Adc:
-            return text +
-                   QStringLiteral("; the chip's CH0 and CH1 (the program's CH1 and CH2) from the knobs");
-        default:
-            return text;
-    }
-}
 
 std::optional<char> KeypadKeyOf(const QKeyEvent& event) {
     const int key = event.key();
@@ -60,21 +44,8 @@ struct BoardView::Parts {
     QLabel* wiring = nullptr;
     QStackedWidget* pages = nullptr;
 
-    LampRow* leds = nullptr;
-    LampRow* ssr = nullptr;
-    RelayWidget* relay = nullptr;
-    DacMeter* dac = nullptr;
-    SegmentDisplay* segments = nullptr;
-    DotMatrixDisplay* dots = nullptr;
-    LcdDisplay* lcd = nullptr;
-    ToggleBank* dip = nullptr;
-    ToggleBank* dcin = nullptr;
+    std::array<ModulePage, kModuleCount> modules;  // by kind; a page's index is its kind's number
     KeypadWidget* keypad = nullptr;
-    KnobPanel* knobs = nullptr;
-    MotorWidget* onoff = nullptr;
-    MotorWidget* speed = nullptr;
-    StepperWidget* stepper = nullptr;
-    SpeakerWidget* speaker = nullptr;
     QCheckBox* sound = nullptr;
     QLabel* soundNote = nullptr;
     std::unique_ptr<Tone> tone;  // made when there is first something to play
@@ -128,71 +99,28 @@ BoardView::BoardView(QWidget* parent) : QWidget(parent), parts_(std::make_unique
     p.heading->setFont(headingFont);
     top->addWidget(p.heading);
     p.wiring = new QLabel(this);
+    p.wiring->setObjectName(QStringLiteral("ModuleWiring"));
     p.wiring->setWordWrap(true);
     top->addWidget(p.wiring);
 
     p.pages = new QStackedWidget(this);
     p.pages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     top->addWidget(p.pages, 1);
-    const auto page = [&p](QWidget* module, const char* name) {
-        module->setObjectName(QLatin1String(name));
-        module->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        p.pages->addWidget(module);
-        return module;
+    PageInputs inputs;
+    inputs.dipSwitch = [this](int index, bool on) { emit dipSwitchToggled(index, on); };
+    inputs.dcInput = [this](int index, bool on) { emit dcInputToggled(index, on); };
+    inputs.key = [this](int k, bool down) {
+        down ? pressKey(KeyHolds::Mouse, k) : releaseKey(KeyHolds::Mouse, k);
     };
-    const QStringList ledNames{QStringLiteral("LED7"), QStringLiteral("LED6"), QStringLiteral("LED5"),
-                               QStringLiteral("LED4"), QStringLiteral("LED3"), QStringLiteral("LED2"),
-                               QStringLiteral("LED1"), QStringLiteral("LED0")};
-    // Pages in module order, so a module's page index is its number.
-    p.leds = new LampRow(ledNames, QColor(255, 48, 40));
-    page(p.leds, "LedBank");
-    p.ssr =
-        new LampRow({QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3"), QStringLiteral("L4")},
-                    QColor(255, 220, 120));
-    page(p.ssr, "AcSwitches");
-    p.relay = new RelayWidget;
-    page(p.relay, "Relay");
-    p.dac = new DacMeter;
-    page(p.dac, "Dac");
-    p.segments = new SegmentDisplay;
-    page(p.segments, "SevenSegment");
-    p.dots = new DotMatrixDisplay;
-    page(p.dots, "DotMatrix");
-    p.lcd = new LcdDisplay;
-    page(p.lcd, "Lcd");
-    p.dip = new ToggleBank(ToggleBank::Look::DipSwitch);
-    page(p.dip, "DipSwitches");
-    p.dcin = new ToggleBank(ToggleBank::Look::Toggle);
-    page(p.dcin, "DcInputs");
-    p.keypad = new KeypadWidget;
-    page(p.keypad, "Keypad");
-    p.knobs = new KnobPanel;
-    page(p.knobs, "Knobs");
-    p.onoff = new MotorWidget;
-    page(p.onoff, "OnOffMotor");
-    p.speed = new MotorWidget;
-    page(p.speed, "SpeedMotor");
-
-    p.stepper = new StepperWidget;
-    page(p.stepper, "Stepper");
-
-    auto* speakerPage = new QWidget;
-    auto* speakerLayout = new QVBoxLayout(speakerPage);
-    speakerLayout->setContentsMargins(0, 0, 0, 0);
-    p.speaker = new SpeakerWidget(speakerPage);
-    p.speaker->setObjectName(QStringLiteral("Speaker"));
-    p.speaker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    speakerLayout->addWidget(p.speaker, 1);
-    auto* soundRow = new QHBoxLayout;
-    p.sound = new QCheckBox(QStringLiteral("Play the tone"), speakerPage);
-    p.sound->setObjectName(QStringLiteral("Sound"));
-    p.sound->setFocusPolicy(Qt::NoFocus);
-    p.sound->setChecked(true);
-    soundRow->addWidget(p.sound);
-    p.soundNote = new QLabel(speakerPage);
-    soundRow->addWidget(p.soundNote, 1);
-    speakerLayout->addLayout(soundRow);
-    p.pages->addWidget(speakerPage);
+    inputs.knob = [this](int channel, double volts) { emit knobChanged(channel, volts); };
+    for (const ModuleKind kind : AllModules()) {
+        ModulePage& page = p.modules[static_cast<std::size_t>(kind)] = MakeModulePage(kind, inputs);
+        p.pages->addWidget(page.widget);
+    }
+    p.keypad = dynamic_cast<KeypadWidget*>(p.modules[static_cast<std::size_t>(ModuleKind::Keypad)].widget);
+    QWidget* speakerPage = p.modules[static_cast<std::size_t>(ModuleKind::Speaker)].widget;
+    p.sound = speakerPage->findChild<QCheckBox*>(QStringLiteral("Sound"));
+    p.soundNote = speakerPage->findChild<QLabel*>(QStringLiteral("SoundNote"));
 
     auto* warnings = new QGroupBox(QStringLiteral("Warnings"), this);
     auto* warningLayout = new QVBoxLayout(warnings);
@@ -227,11 +155,6 @@ BoardView::BoardView(QWidget* parent) : QWidget(parent), parts_(std::make_unique
             emit moduleChosen(kind);
         }
     });
-    connect(p.dip, &ToggleBank::toggled, this, &BoardView::dipSwitchToggled);
-    connect(p.dcin, &ToggleBank::toggled, this, &BoardView::dcInputToggled);
-    connect(p.keypad, &KeypadWidget::pressed, this, [this](int k) { pressKey(KeyHolds::Mouse, k); });
-    connect(p.keypad, &KeypadWidget::released, this, [this](int k) { releaseKey(KeyHolds::Mouse, k); });
-    connect(p.knobs, &KnobPanel::knobChanged, this, &BoardView::knobChanged);
     connect(p.sound, &QCheckBox::toggled, this, [this](bool on) {
         if (!on && parts_->tone) parts_->tone->setFrequency(0);
     });
@@ -269,7 +192,8 @@ void BoardView::showModule(ModuleKind module) {
     if (p.module == module) return;
     p.module = module;
     p.pages->setCurrentIndex(index);
-    p.wiring->setText(Wiring(module));
+    p.wiring->setText(QString::fromStdString(WiringText(module)) +
+                      p.modules[static_cast<std::size_t>(module)].hint);
 }
 
 void BoardView::showSnapshot(const Snapshot& s) {
@@ -278,52 +202,7 @@ void BoardView::showSnapshot(const Snapshot& s) {
     if (p.module != s.module) showModule(s.module);
 
     // Only the module on show is brought up to date; a page shown later gets the next snapshot.
-    switch (s.module) {
-        case ModuleKind::Led:
-            for (int k = 0; k < 8; ++k) p.leds->setLit(7 - k, (s.leds >> k) & 1);
-            break;
-        case ModuleKind::SsrSwitches:
-            for (int k = 0; k < 4; ++k) p.ssr->setLit(k, s.switches[k]);
-            break;
-        case ModuleKind::Relay:
-            p.relay->setEnergised(s.relay);
-            break;
-        case ModuleKind::Dac:
-            p.dac->setOutput(s.dacCode, s.dacVolts);
-            break;
-        case ModuleKind::SevenSegment:
-            p.segments->setSegments(s.segments);
-            break;
-        case ModuleKind::DotMatrix:
-            p.dots->setDots(s.dots);
-            break;
-        case ModuleKind::Lcd:
-            p.lcd->setLcd(s.lcd);
-            break;
-        case ModuleKind::DipSwitches:
-            p.dip->setStates(s.dipSwitches);
-            break;
-        case ModuleKind::DcInputs:
-            p.dcin->setStates(s.dcInputs);
-            break;
-        case ModuleKind::Keypad:
-            break;
-        case ModuleKind::Adc:
-            p.knobs->setVolts(s.knobs);
-            break;
-        case ModuleKind::OnOffMotor:
-            p.onoff->setMotor(s.motor, s.time);
-            break;
-        case ModuleKind::SpeedMotor:
-            p.speed->setMotor(s.motor, s.time);
-            break;
-        case ModuleKind::Stepper:
-            p.stepper->setStepper(s.stepper);
-            break;
-        case ModuleKind::Speaker:
-            p.speaker->setSpeaker(s.speaker);
-            break;
-    }
+    if (const ModulePage& page = p.modules[static_cast<std::size_t>(s.module)]; page.show) page.show(s);
     if (s.keys != p.boardKeys) {
         p.boardKeys = s.keys;
         showKeys();

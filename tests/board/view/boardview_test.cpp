@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "board/model/wiring.h"
 #include "board/view/inputwidgets.h"
 #include "board/view/modulewidgets.h"
 #include "tests/board/view/viewfixture.h"
@@ -57,6 +58,30 @@ TEST_F(BoardView, ModuleChosenByHandAndBackToAutomatic) {
     EXPECT_EQ(part<QLabel>("ModuleHeading")->text(), "LCD 16 x 2 (automatic)");
     EXPECT_TRUE(part<QWidget>("Lcd")->isVisible());
     EXPECT_FALSE(part<QWidget>("LedBank")->isVisible());
+}
+
+// Under each module its wiring, and for the inputs how the window works them; the page on show is
+// the module's own.
+TEST_F(BoardView, EachModuleShowsItsPageAndItsWiring) {
+    const struct {
+        ModuleKind kind;
+        const char* page;
+        const char* more;  // after the wiring text
+    } cases[] = {
+        {ModuleKind::Led, "LedBank", ""},
+        {ModuleKind::DipSwitches, "DipSwitches", " (click to flip)"},
+        {ModuleKind::DcInputs, "DcInputs", " (click to flip)"},
+        {ModuleKind::Keypad, "Keypad", " (hold with the mouse or keys 0-9, A, B)"},
+        {ModuleKind::Adc, "Knobs", "; the chip's CH0 and CH1 (the program's CH1 and CH2) from the knobs"},
+        {ModuleKind::SpeedMotor, "SpeedMotor", ""},
+        {ModuleKind::Speaker, "Speaker", ""},
+    };
+    for (const auto& c : cases) {
+        view.showSnapshot(at(c.kind));
+        EXPECT_EQ(part<QLabel>("ModuleWiring")->text().toStdString(), board::WiringText(c.kind) + c.more)
+            << c.page;
+        EXPECT_TRUE(part<QWidget>(c.page)->isVisible()) << c.page;
+    }
 }
 
 TEST_F(BoardView, LedBankLightsTheBitsOfPortA) {
