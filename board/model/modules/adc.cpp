@@ -81,7 +81,8 @@ void AdcState(const Snapshot& s, std::string& out) {
 
 }  // namespace
 
-const ModuleType kAdcType{[](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<Adc>(); },
+const ModuleType kAdcType{ModuleKind::Adc,
+                          [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<Adc>(); },
                           AdcWiring, AdcState};
 
 }  // namespace board

@@ -38,7 +38,8 @@ void DacState(const Snapshot& s, std::string& out) {
 
 }  // namespace
 
-const ModuleType kDacType{[](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<Dac>(); },
+const ModuleType kDacType{ModuleKind::Dac,
+                          [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<Dac>(); },
                           DacWiring, DacState};
 
 }  // namespace board

@@ -93,6 +93,7 @@ void DotMatrixState(const Snapshot& s, std::string& out) {
 }  // namespace
 
 const ModuleType kDotMatrixType{
+    ModuleKind::DotMatrix,
     [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<DotMatrix>(); }, DotMatrixWiring,
     DotMatrixState};
 

@@ -70,7 +70,7 @@ void KeypadState(const Snapshot& s, std::string& out) {
 }  // namespace
 
 const ModuleType kKeypadType{
-    [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<Keypad>(); }, KeypadWiring,
-    KeypadState};
+    ModuleKind::Keypad, [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<Keypad>(); },
+    KeypadWiring, KeypadState};
 
 }  // namespace board

@@ -106,7 +106,7 @@ void LcdState(const Snapshot& s, std::string& out) {
 }  // namespace
 
 const ModuleType kLcdType{
-    [](WarningLog& log) -> std::unique_ptr<Module> { return std::make_unique<Lcd>(log); }, LcdWiring,
-    LcdState};
+    ModuleKind::Lcd, [](WarningLog& log) -> std::unique_ptr<Module> { return std::make_unique<Lcd>(log); },
+    LcdWiring, LcdState};
 
 }  // namespace board

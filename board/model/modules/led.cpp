@@ -34,7 +34,8 @@ void LedState(const Snapshot& s, std::string& out) {
 
 }  // namespace
 
-const ModuleType kLedType{[](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<LedBank>(); },
+const ModuleType kLedType{ModuleKind::Led,
+                          [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<LedBank>(); },
                           LedWiring, LedState};
 
 }  // namespace board

@@ -93,10 +93,12 @@ std::string SpeedMotorWiring() {
 }  // namespace
 
 const ModuleType kOnOffMotorType{
+    ModuleKind::OnOffMotor,
     [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<OnOffMotor>(); }, OnOffMotorWiring,
     OnOffMotorState};
 
 const ModuleType kSpeedMotorType{
+    ModuleKind::SpeedMotor,
     [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<SpeedMotor>(); }, SpeedMotorWiring,
     nullptr};
 

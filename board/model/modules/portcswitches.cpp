@@ -55,10 +55,12 @@ void DcInputsState(const Snapshot& s, std::string& out) {
 }  // namespace
 
 const ModuleType kDipSwitchesType{
+    ModuleKind::DipSwitches,
     [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<PortCSwitches>(true); },
     DipSwitchesWiring, DipSwitchesState};
 
 const ModuleType kDcInputsType{
+    ModuleKind::DcInputs,
     [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<PortCSwitches>(false); },
     DcInputsWiring, DcInputsState};
 

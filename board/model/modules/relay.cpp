@@ -34,7 +34,8 @@ void RelayState(const Snapshot& s, std::string& out) {
 
 }  // namespace
 
-const ModuleType kRelayType{[](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<Relay>(); },
+const ModuleType kRelayType{ModuleKind::Relay,
+                            [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<Relay>(); },
                             RelayWiring, RelayState};
 
 }  // namespace board

@@ -67,6 +67,7 @@ void SevenSegmentState(const Snapshot& s, std::string& out) {
 }  // namespace
 
 const ModuleType kSevenSegmentType{
+    ModuleKind::SevenSegment,
     [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<SevenSegment>(); },
     SevenSegmentWiring, SevenSegmentState};
 

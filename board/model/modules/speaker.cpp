@@ -84,7 +84,7 @@ void SpeakerState(const Snapshot& s, std::string& out) {
 }  // namespace
 
 const ModuleType kSpeakerType{
-    [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<Speaker>(); }, SpeakerWiring,
-    SpeakerState};
+    ModuleKind::Speaker, [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<Speaker>(); },
+    SpeakerWiring, SpeakerState};
 
 }  // namespace board

@@ -39,6 +39,7 @@ void SsrSwitchesState(const Snapshot& s, std::string& out) {
 }  // namespace
 
 const ModuleType kSsrSwitchesType{
+    ModuleKind::SsrSwitches,
     [](WarningLog&) -> std::unique_ptr<Module> { return std::make_unique<SsrSwitches>(); }, SsrSwitchesWiring,
     SsrSwitchesState};
 

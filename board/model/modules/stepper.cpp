@@ -117,6 +117,7 @@ void StepperState(const Snapshot& s, std::string& out) {
 }  // namespace
 
 const ModuleType kStepperType{
+    ModuleKind::Stepper,
     [](WarningLog& log) -> std::unique_ptr<Module> { return std::make_unique<Stepper>(log); }, StepperWiring,
     StepperState};
 

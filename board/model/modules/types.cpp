@@ -6,19 +6,18 @@
 
 namespace board {
 
-namespace {
-
-// In the order of ModuleKind.
-const std::array<const ModuleType*, kModuleCount> kTypes = {
-    &kLedType,       &kSsrSwitchesType, &kRelayType,       &kDacType,      &kSevenSegmentType,
-    &kDotMatrixType, &kLcdType,         &kDipSwitchesType, &kDcInputsType, &kKeypadType,
-    &kAdcType,       &kOnOffMotorType,  &kSpeedMotorType,  &kStepperType,  &kSpeakerType,
-};
-
-}  // namespace
-
 const ModuleType& TypeOf(ModuleKind kind) {
-    return *kTypes[static_cast<std::size_t>(kind)];
+    // Each type says its kind: the table is in ModuleKind's order whatever the order here.
+    static const std::array<const ModuleType*, kModuleCount> kByKind = [] {
+        std::array<const ModuleType*, kModuleCount> byKind{};
+        for (const ModuleType* type :
+             {&kLedType, &kSsrSwitchesType, &kRelayType, &kDacType, &kSevenSegmentType, &kDotMatrixType,
+              &kLcdType, &kDipSwitchesType, &kDcInputsType, &kKeypadType, &kAdcType, &kOnOffMotorType,
+              &kSpeedMotorType, &kStepperType, &kSpeakerType})
+            byKind[static_cast<std::size_t>(type->kind)] = type;
+        return byKind;
+    }();
+    return *kByKind[static_cast<std::size_t>(kind)];
 }
 
 std::unique_ptr<Module> MakeModule(ModuleKind kind, WarningLog& log) {

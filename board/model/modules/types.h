@@ -15,6 +15,7 @@
 namespace board {
 
 struct ModuleType {
+    ModuleKind kind;
     // A module of this kind at power-on whose warnings go to log, which must outlive it.
     std::unique_ptr<Module> (*make)(WarningLog& log);
     // What hangs on which PPI line, in a line: "PA4: energised while 1".

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/model/modulekind.h"
+#include "board/model/modules/types.h"
 #include "board/model/wiring.h"
 #include "boardlink/ports/printerport.h"
 #include "tests/board/model/boardfixture.h"
@@ -483,6 +484,18 @@ TEST(Wiring, TextNamesTheLinesTheModulesUse) {
     };
     ASSERT_EQ(std::size(cases), board::AllModules().size());
     for (const auto& c : cases) EXPECT_EQ(board::WiringText(c.kind), c.text) << board::ModuleName(c.kind);
+}
+
+// Every kind has a type of its own, which builds a module and, but for the speed motor (whose line
+// the on/off motor's prints), gives state lines.
+TEST(ModuleTypes, EveryKindHasItsOwnType) {
+    board::WarningLog log(board::Time{});
+    for (const ModuleKind kind : board::AllModules()) {
+        const board::ModuleType& type = board::TypeOf(kind);
+        EXPECT_EQ(type.kind, kind) << board::ModuleName(kind);
+        EXPECT_TRUE(type.make(log)) << board::ModuleName(kind);
+        EXPECT_EQ(type.state == nullptr, kind == ModuleKind::SpeedMotor) << board::ModuleName(kind);
+    }
 }
 
 }  // namespace
