@@ -4,7 +4,7 @@
 
 namespace board {
 
-Board::Board(Time started) : warnings_(started) {
+Board::Board(Time started) : warnings_(started), latest_(started) {
     for (ModuleKind kind : AllModules()) modules_[static_cast<int>(kind)] = MakeModule(kind, warnings_);
     powerOn();
 }

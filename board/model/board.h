@@ -21,7 +21,8 @@ namespace board {
 
 class Board : public CableEnd {
 public:
-    // started: when the board started, in board time; warnings carry the time since.
+    // started: when the board started, in board time; warnings carry the time since, and board
+    // time starts there (a stamp from before counts as at the start).
     explicit Board(Time started = {});
     ~Board() override;
     // A copy in the same state that nobody watches: its warnings are its own.
@@ -86,7 +87,7 @@ private:
     std::array<bool, 3> inputWriteSaid_{};  // port A, B, C: the warning for this mode is out
     BusObserver* observer_ = nullptr;
     LineChange lastWrite_;
-    Time latest_ = Time::min();
+    Time latest_;
 };
 
 }  // namespace board

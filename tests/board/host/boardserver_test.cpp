@@ -164,7 +164,7 @@ TEST(StampClamp, KeepsAConnectionsStampsInOrderAndNearTheClock) {
 // One LCD byte stamped a year ahead, then bytes at true times: without the clamp the controller
 // stays busy for a year and drops them all.
 TEST(StampClamp, AByteStampedAYearAheadDoesNotHoldTheLcd) {
-    HostedBoard hosted;
+    HostedBoard hosted(Time{});  // started on the clock the stamps below read
     hosted.programConnected("lcd-demo", 1s);
     StampClamp clamp;
     auto write = [&](unsigned reg, std::uint8_t value, Time stamp, Time now) {

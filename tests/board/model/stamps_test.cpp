@@ -236,6 +236,22 @@ public:
     Time latest{};
 };
 
+// Board time starts when the board does: what a program stamped before (writes held while the
+// board came up) counts as at the start, in the board and in its history.
+TEST(BoardTime, StartsWhenTheBoardStarts) {
+    const Time started = 5s;
+    board::Board b(started);
+    board::History history(b, "LPT1", started);
+    b.setDipSwitch(0, true, 1ms);
+    b.reset(2s);
+    EXPECT_EQ(b.latest(), started);
+    ASSERT_EQ(history.end(), 2u);
+    for (std::uint64_t n = 0; n < history.end(); ++n) {
+        EXPECT_EQ(Time(history.at(n).time), started) << n;
+        EXPECT_EQ(history.row(n).time, Time{}) << n;
+    }
+}
+
 // Stamps that step back by a little (another connection's), stand still, or jump a year ahead and
 // come back: the board given them ends as the board given the latest stamp so far instead, in
 // every module's readings and in every row of its history, times included.
