@@ -31,7 +31,6 @@ public:
     bool dout() const { return driving_ ? dout_ : true; }
     bool doutDriven() const { return driving_; }
 
-    bool selected() const { return !cs_; }
     // Where the conversation stands, counted in rising clocks from the start bit (1) on: 2 SGL/DIF,
     // 3 ODD/SIGN, 4 the multiplexer settles, 5..12 D7..D0 out, 13..19 D1..D7 again. 0 while
     // deselected or waiting for the start bit.

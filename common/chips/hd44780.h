@@ -51,7 +51,6 @@ public:
     const Transfer& lastTransfer() const { return transfer_; }
 
     // Observable state.
-    bool e() const { return e_; }
     bool eightBit() const { return eightBit_; }
     bool twoLines() const { return twoLines_; }
     bool displayOn() const { return displayOn_; }

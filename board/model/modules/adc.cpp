@@ -27,8 +27,6 @@ public:
     }
     void outputsChanged(const PpiLines& l, Time) override {
         using namespace wiring;
-        wasSelected_ = chip_.selected();
-        wasClock_ = chip_.clock();
         chip_.setDi(l.high(P::C, kAdcDi));
         chip_.setCs(!l.low(P::C, kAdcCs));  // an undriven /CS is pulled high
         chip_.setClk(l.high(P::C, kAdcClk));
@@ -41,13 +39,14 @@ public:
     void fill(Snapshot& s, Time) const override { s.knobs = {chip_.input(0), chip_.input(1)}; }
     std::string meaning(const LineChange& c) const override {
         using namespace wiring;
-        if (chip_.selected() != wasSelected_) return chip_.selected() ? "ADC selected" : "ADC deselected";
+        // The chip follows the lines: /CS driven low selects it, a rising CLK while selected is a clock.
+        const bool selected = c.after.low(P::C, kAdcCs);
+        if (selected != c.before.low(P::C, kAdcCs)) return selected ? "ADC selected" : "ADC deselected";
+        const bool rose = c.after.high(P::C, kAdcClk) && !c.before.high(P::C, kAdcClk);
+        if (!selected || !rose) return {};
         const int di = c.after.high(P::C, kAdcDi);
         // Leading zeros before the start bit are clocks the chip ignores.
-        const bool rose = c.after.high(P::C, kAdcClk) && !c.before.high(P::C, kAdcClk);
-        if (chip_.selected() && rose && chip_.clock() == 0)
-            return Format("ADC clock: no start bit yet, DI = %d", di);
-        if (chip_.clock() == wasClock_) return {};
+        if (chip_.clock() == 0) return Format("ADC clock: no start bit yet, DI = %d", di);
         return Clock(chip_.clock()) + Format(", DI = %d", di);
     }
     std::string readMeaning(const PpiLines&, std::uint8_t c) const override {
@@ -65,8 +64,6 @@ private:
     }
 
     Adc0832 chip_;
-    bool wasSelected_ = false;  // before the last change
-    int wasClock_ = 0;
 };
 
 std::string AdcWiring() {

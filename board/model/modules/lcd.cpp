@@ -24,7 +24,6 @@ public:
     void outputsChanged(const PpiLines& l, Time t) override {
         const bool e = l.high(P::A, wiring::kLcdE);
         // The controller takes data and RS on E's falling edge, before a change in the same write.
-        took_ = !e && chip_.e();
         if (!e) chip_.setE(false, t);
         chip_.setRs(l.high(P::A, wiring::kLcdRs));
         chip_.setData(l.value(P::A) & wiring::kLcdDataLines);
@@ -43,7 +42,8 @@ public:
         using namespace wiring;
         const bool rs = c.after.high(P::A, kLcdRs);
         const unsigned nibble = (c.after.value(P::A) & kLcdDataLines) >> 4;
-        if (took_) {
+        // The controller takes a transfer on E's falling edge (outputsChanged).
+        if (c.before.high(P::A, kLcdE) && !c.after.high(P::A, kLcdE)) {
             const Hd44780::Transfer& t = chip_.lastTransfer();
             if (!t.whole) return Format("LCD %s, high nibble 0x%x", t.rs ? "data" : "command", t.value);
             if (!t.rs) return Command(t.value);
@@ -84,7 +84,6 @@ private:
     }
 
     Hd44780 chip_;
-    bool took_ = false;  // the last change was a falling edge of E: the chip took a transfer
 };
 
 std::string LcdWiring() {

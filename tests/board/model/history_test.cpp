@@ -243,6 +243,13 @@ TEST_F(HistoryTest, WritesInWordsPerModule) {
         << ops;
     EXPECT_NE(ops.find("bit control 0x05  PC2 <- 1: ADC clock 5 of 12: D7 out, DI = 0\n"), std::string::npos)
         << ops;
+    // Deselected, the chip takes no clock.
+    from = history.end();
+    boardlink::WritePort(0x07, 3);  // /CS high
+    boardlink::WritePort(0x05, 3);  // CLK high
+    EXPECT_EQ(operations(from),
+              "bit control 0x07  PC3 <- 1: ADC deselected\n"
+              "bit control 0x05  PC2 <- 1\n");
 
     // A power cycle leaves the LED bank plugged, as the board does.
     from = history.end();
