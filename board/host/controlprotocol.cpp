@@ -12,6 +12,7 @@
 #include "board/model/modules/types.h"
 #include "board/model/wiring.h"
 #include "common/chips/supply.h"
+#include "common/text/format.h"
 #include "common/text/hextext.h"
 #include "common/wire/addresses.h"
 #include "common/wire/controlcommands.h"
@@ -84,24 +85,15 @@ std::optional<double> volts(std::string_view w) {
     return v;
 }
 
-std::string hex(unsigned v) {
-    return common::text::HexText(v, 2);
-}
-
-std::string fixed(double v, int decimals) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    return text;
-}
-
 // The state lines of s, with program as the last program connected then; accesses ends them.
 std::string describeState(const HostedBoard& hosted, const Snapshot& s, const std::string& program,
                           const std::string& accesses) {
     std::ostringstream o;
     o << "module " << ControlName(s.module) << (hosted.automatic ? " automatic" : " manual") << '\n';
     o << "program " << (program.empty() ? "-" : program) << '\n';
-    o << "ppi mode=" << hex(s.modeWord) << " pa=" << hex(s.ports[0]) << " pb=" << hex(s.ports[1])
-      << " pc=" << hex(s.ports[2]) << '\n';
+    o << "ppi mode=" << common::text::HexText(s.modeWord, 2) << " pa=" << common::text::HexText(s.ports[0], 2)
+      << " pb=" << common::text::HexText(s.ports[1], 2) << " pc=" << common::text::HexText(s.ports[2], 2)
+      << '\n';
     std::string modules;
     for (const ModuleKind kind : AllModules())
         if (const auto state = TypeOf(kind).state) state(s, modules);
@@ -120,7 +112,7 @@ std::string describeState(const HostedBoard& hosted, Time now) {
 std::string describeWarnings(const HostedBoard& hosted) {
     std::string out;
     for (const Warning& w : hosted.board.warnings().recent()) {
-        out += fixed(std::chrono::duration<double>(w.time).count(), 6) + ' ' + w.text;
+        out += common::text::FixedText(std::chrono::duration<double>(w.time).count(), 6) + ' ' + w.text;
         out += '\n';
     }
     return out;

@@ -1,20 +1,14 @@
 #include "board/model/meanings.h"
 
-#include <cstdio>
-
+#include "common/text/format.h"
 #include "common/text/hextext.h"
 
 namespace board {
 
 namespace {
 
+using common::text::Format;
 using P = Ppi8255::Port;
-
-std::string Format(const char* format, auto... args) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
 
 std::string ModeText(std::uint8_t mode) {
     const auto dir = [mode](std::uint8_t inputBit) { return (mode & inputBit) ? "in" : "out"; };

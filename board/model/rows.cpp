@@ -1,19 +1,14 @@
 #include "board/model/rows.h"
 
-#include <cstdio>
-
 #include "board/model/meanings.h"
+#include "common/text/format.h"
 #include "common/text/hextext.h"
 
 namespace board {
 
 namespace {
 
-std::string Format(const char* format, auto... args) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
+using common::text::Format;
 
 std::string Binary(std::uint8_t v) {
     std::string out;

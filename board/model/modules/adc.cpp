@@ -73,7 +73,7 @@ std::string AdcWiring() {
 }
 
 void AdcState(const Snapshot& s, std::string& out) {
-    out += "knobs " + Fixed(s.knobs[0], 3) + ' ' + Fixed(s.knobs[1], 3) + '\n';
+    out += "knobs " + FixedText(s.knobs[0], 3) + ' ' + FixedText(s.knobs[1], 3) + '\n';
 }
 
 }  // namespace

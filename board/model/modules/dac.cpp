@@ -33,7 +33,7 @@ std::string DacWiring() {
 }
 
 void DacState(const Snapshot& s, std::string& out) {
-    out += "dac " + std::to_string(s.dacCode) + ' ' + Fixed(s.dacVolts, 3) + '\n';
+    out += "dac " + std::to_string(s.dacCode) + ' ' + FixedText(s.dacVolts, 3) + '\n';
 }
 
 }  // namespace

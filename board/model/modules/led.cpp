@@ -29,7 +29,7 @@ std::string LedWiring() {
 }
 
 void LedState(const Snapshot& s, std::string& out) {
-    out += "leds " + Hex2(s.leds) + '\n';
+    out += "leds " + HexText(s.leds, 2) + '\n';
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ std::string OnOffMotorWiring() {
 
 void OnOffMotorState(const Snapshot& s, std::string& out) {
     // The two motors share one view and one line.
-    out += "motor drive=" + std::to_string(s.motor.drive) + " speed=" + Fixed(s.motor.speed, 3) + '\n';
+    out += "motor drive=" + std::to_string(s.motor.drive) + " speed=" + FixedText(s.motor.speed, 3) + '\n';
 }
 
 std::string SpeedMotorWiring() {

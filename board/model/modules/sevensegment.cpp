@@ -57,7 +57,7 @@ void SevenSegmentState(const Snapshot& s, std::string& out) {
         unsigned lit = 0;
         for (int k = 0; k < 8; ++k)
             if (digit[k].lit) lit |= 1u << k;
-        out += ' ' + Hex2(lit);
+        out += ' ' + HexText(lit, 2);
     }
     out += "\nsegments-on";
     for (const auto& digit : s.segments) out += ' ' + OnFractions(digit);

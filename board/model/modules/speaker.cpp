@@ -78,7 +78,7 @@ std::string SpeakerWiring() {
 
 void SpeakerState(const Snapshot& s, std::string& out) {
     out += std::string("speaker level=") + (s.speaker.level ? "1" : "0") +
-           " frequency=" + Fixed(s.speaker.frequencyHz, 1) + '\n';
+           " frequency=" + FixedText(s.speaker.frequencyHz, 1) + '\n';
 }
 
 }  // namespace

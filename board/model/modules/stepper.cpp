@@ -108,9 +108,9 @@ std::string StepperWiring() {
 
 void StepperState(const Snapshot& s, std::string& out) {
     const StepperView& v = s.stepper;
-    out += "stepper phases=" + Hex2(v.phases) + " position=" + std::to_string(v.position) +
-           " angle=" + Fixed(v.angle, 1) + " steps=" + std::to_string(v.steps) +
-           " invalid=" + (v.invalid ? "1" : "0") + " rate=" + Fixed(v.stepRateHz, 1) +
+    out += "stepper phases=" + HexText(v.phases, 2) + " position=" + std::to_string(v.position) +
+           " angle=" + FixedText(v.angle, 1) + " steps=" + std::to_string(v.steps) +
+           " invalid=" + (v.invalid ? "1" : "0") + " rate=" + FixedText(v.stepRateHz, 1) +
            (v.halfSteps ? " half-steps/s" : " steps/s") + '\n';
 }
 

@@ -8,6 +8,7 @@
 
 #include "board/model/persistence.h"
 #include "board/model/wiring.h"
+#include "common/text/format.h"
 #include "common/text/hextext.h"
 
 namespace board {
@@ -16,13 +17,9 @@ inline constexpr char kPortA = 'A';
 inline constexpr char kPortB = 'B';
 inline constexpr char kPortC = 'C';
 
-// printf into a string.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
+using common::text::FixedText;
+using common::text::Format;
+using common::text::HexText;
 
 // "LED0, LED3": a name per set bit of mask, numbered from base.
 inline std::string BitList(unsigned mask, int count, const char* prefix, int base = 0) {
@@ -61,13 +58,7 @@ inline std::string MotorLines() {
     return Line(kPortA, wiring::kMotorLeft) + " left, " + Line(kPortA, wiring::kMotorRight) + " right";
 }
 
-// `state` numbers: "0x19", "2.500", " 1 0 0 1".
-inline std::string Hex2(unsigned v) {
-    return common::text::HexText(v, 2);
-}
-inline std::string Fixed(double v, int decimals) {
-    return Format("%.*f", decimals, v);
-}
+// Switches in a `state` line: " 1 0 0 1".
 inline std::string Bits(const std::array<bool, 4>& b) {
     std::string out;
     for (bool on : b) out += on ? " 1" : " 0";
@@ -77,7 +68,7 @@ inline std::string Bits(const std::array<bool, 4>& b) {
 template <std::size_t N>
 std::string OnFractions(const std::array<Lamp, N>& lamps) {
     std::string out;
-    for (const Lamp& lamp : lamps) out += (out.empty() ? "" : ",") + Fixed(lamp.onFraction, 3);
+    for (const Lamp& lamp : lamps) out += (out.empty() ? "" : ",") + FixedText(lamp.onFraction, 3);
     return out;
 }
 
