@@ -280,11 +280,12 @@ std::optional<std::uint64_t> History::step(std::uint64_t from, Step how, bool ba
 
 namespace {
 
-// A record's row, all but its meaning.
+// A record's row.
 template <typename Program, typename Said>
-Row RowOf(std::uint64_t number, const Record& r, const std::string& boardName, const Program& program,
-          const Said& saidBegin, const Said& saidEnd) {
+Row RowOf(std::uint64_t number, const Record& r, std::string meaning, const std::string& boardName,
+          const Program& program, const Said& saidBegin, const Said& saidEnd) {
     Row row = Row::Of(number, r);
+    row.meaning = std::move(meaning);
     row.time = Elapsed(program.connected, Time(r.time));
     row.board = boardName;
     row.program = LabelOf(program);
@@ -297,21 +298,24 @@ Row RowOf(std::uint64_t number, const Record& r, const std::string& boardName, c
 
 }  // namespace
 
+template <typename Records>
+void History::replayTo(const Records& records, std::unique_ptr<Board>& replayed, std::uint64_t& next,
+                       const Board& copy, std::uint64_t start, std::uint64_t number) {
+    if (!replayed || next > number || next < start) {
+        replayed = copy.clone();
+        next = start;
+    }
+    for (; next <= number; ++next) replay(*replayed, records.at(next));
+}
+
 Row History::row(std::uint64_t number) const {
     if (number < first_ || number >= next_) return {};
     const Record& r = at(number);
-    // The replay goes on from where the last row left it when that is on the way.
     const Checkpoint& c = checkpointFor(number);
-    if (!cached_ || cachedNumber_ > number || cachedNumber_ < c.number) {
-        cached_ = c.board->clone();
-        cachedNumber_ = c.number;
-    }
-    for (; cachedNumber_ <= number; ++cachedNumber_) replay(*cached_, at(cachedNumber_));
-    std::string meaning = MeaningOf(r, *cached_);
-    Row row = RowOf(number, r, boardName_, programs_[std::min<std::size_t>(r.program, programs_.size() - 1)],
-                    warnings_.begin(), warnings_.end());
-    row.meaning = std::move(meaning);
-    return row;
+    replayTo(*this, cached_, cachedNumber_, *c.board, c.number, number);
+    return RowOf(number, r, MeaningOf(r, *cached_), boardName_,
+                 programs_[std::min<std::size_t>(r.program, programs_.size() - 1)], warnings_.begin(),
+                 warnings_.end());
 }
 
 HistoryExcerpt History::excerpt(std::uint64_t from, std::uint64_t to) const {
@@ -337,17 +341,11 @@ HistoryExcerpt History::excerpt(std::uint64_t from, std::uint64_t to) const {
 
 Row HistoryExcerpt::row(std::uint64_t number) {
     if (number < first_ || number >= end()) return {};
-    if (!replayed_ || decoded_ > number) {
-        decoded_ = start_;
-        replayed_ = board_->clone();
-    }
-    for (; decoded_ <= number; ++decoded_) History::replay(*replayed_, at(decoded_));
+    History::replayTo(*this, replayed_, decoded_, *board_, start_, number);
     const Record& r = at(number);
-    std::string meaning = MeaningOf(r, *replayed_);
-    Row row = RowOf(number, r, boardName_, programs_[std::min<std::size_t>(r.program, programs_.size() - 1)],
-                    warnings_.begin(), warnings_.end());
-    row.meaning = std::move(meaning);
-    return row;
+    return RowOf(number, r, MeaningOf(r, *replayed_), boardName_,
+                 programs_[std::min<std::size_t>(r.program, programs_.size() - 1)], warnings_.begin(),
+                 warnings_.end());
 }
 
 std::unique_ptr<Board> HistoryExcerpt::boardBefore() const {

@@ -122,6 +122,12 @@ private:
     void takeWarnings();
     const Checkpoint& checkpointFor(std::uint64_t number) const;
     static void replay(Board& board, const Record& r);
+    // Brings replayed (the board after the records before next) to right after record number of
+    // records: on from where it stands when that is on the way, else from a copy of copy, the
+    // board before record start.
+    template <typename Records>
+    static void replayTo(const Records& records, std::unique_ptr<Board>& replayed, std::uint64_t& next,
+                         const Board& copy, std::uint64_t start, std::uint64_t number);
 
     Board& board_;
     std::string boardName_;
