@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "board/model/modules/types.h"
+
 namespace board {
 
 Board::Board(Time started) : warnings_(started), latest_(started) {

@@ -92,9 +92,6 @@ public:
     std::size_t bytes() const override { return sizeof(Self); }
 };
 
-// Builds the module of one kind. Warnings go to log, which must outlive the module.
-std::unique_ptr<Module> MakeModule(ModuleKind kind, WarningLog& log);
-
 // The place 0..7, in half steps of 45 electrical degrees, a stepper's phase pattern (A..D in
 // bits 0..3) pulls the rotor to; -1 when it pulls nowhere (no phase, or only opposite ones).
 int StepperTarget(std::uint8_t phases);

@@ -4,9 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-
-#include "board/model/modulekind.h"
 
 namespace board {
 
@@ -54,8 +51,5 @@ inline constexpr double kDegreesPerHalfStep = 3.75;  // 7.5 degrees per full ste
 // Speaker: PA5.
 inline constexpr int kSpeaker = 5;
 }  // namespace wiring
-
-// What hangs on which PPI line for the module, in a line: "PA4: energised while 1".
-std::string WiringText(ModuleKind kind);
 
 }  // namespace board

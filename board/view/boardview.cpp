@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "board/model/modules/types.h"
 #include "board/model/wiring.h"
 #include "board/view/inputwidgets.h"
 #include "board/view/modulepages.h"

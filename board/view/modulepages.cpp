@@ -83,18 +83,14 @@ ModulePage MakeModulePage(ModuleKind kind, const PageInputs& inputs) {
             auto* lcd = new LcdDisplay;
             return Page(lcd, "Lcd", [lcd](const Snapshot& s) { lcd->setLcd(s.lcd); });
         }
-        case ModuleKind::DipSwitches: {
-            auto* dip = new ToggleBank(ToggleBank::Look::DipSwitch);
-            QObject::connect(dip, &ToggleBank::toggled, dip, inputs.dipSwitch);
-            return Page(
-                dip, "DipSwitches", [dip](const Snapshot& s) { dip->setStates(s.dipSwitches); },
-                QStringLiteral(" (click to flip)"));
-        }
+        case ModuleKind::DipSwitches:
         case ModuleKind::DcInputs: {
-            auto* dcin = new ToggleBank(ToggleBank::Look::Toggle);
-            QObject::connect(dcin, &ToggleBank::toggled, dcin, inputs.dcInput);
+            const bool dip = kind == ModuleKind::DipSwitches;
+            auto* bank = new ToggleBank(dip ? ToggleBank::Look::DipSwitch : ToggleBank::Look::Toggle);
+            QObject::connect(bank, &ToggleBank::toggled, bank, dip ? inputs.dipSwitch : inputs.dcInput);
             return Page(
-                dcin, "DcInputs", [dcin](const Snapshot& s) { dcin->setStates(s.dcInputs); },
+                bank, dip ? "DipSwitches" : "DcInputs",
+                [bank, dip](const Snapshot& s) { bank->setStates(dip ? s.dipSwitches : s.dcInputs); },
                 QStringLiteral(" (click to flip)"));
         }
         case ModuleKind::Keypad: {

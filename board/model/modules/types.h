@@ -27,6 +27,10 @@ struct ModuleType {
 
 // The type of a kind (types.cpp, the table of them).
 const ModuleType& TypeOf(ModuleKind kind);
+// Builds the module of one kind, at power-on. Warnings go to log, which must outlive the module.
+std::unique_ptr<Module> MakeModule(ModuleKind kind, WarningLog& log);
+// What hangs on which PPI line for the module, in a line: "PA4: energised while 1".
+std::string WiringText(ModuleKind kind);
 
 // Defined in the modules' files.
 extern const ModuleType kLedType, kSsrSwitchesType, kRelayType, kDacType, kSevenSegmentType, kDotMatrixType,

@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "board/model/wiring.h"
+#include "board/model/modules/types.h"
 #include "board/view/inputwidgets.h"
 #include "board/view/modulewidgets.h"
 #include "tests/board/view/viewfixture.h"
